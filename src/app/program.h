@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+#include "app/program_state.h"
+#include "config/addresses.h"
+
+namespace zedade {
+
+[[noreturn]] void EndProgram(int exitCode);
+
+namespace ui {
+class MainWindow;
+class FullParseWindow;
+}  // namespace ui
+
+// The program: start-up, the message loop, shutdown. One instance runs per process.
+class Program final : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit Program(Addresses addresses);
+  ~Program() override;
+
+  // Start-up steps from InitGlobals on: loads the main window, runs the loop until no window of
+  // the program is left, releases the state, and returns the exit code 0.
+  int run();
+
+  // The program that is running, if any.
+  static Program* current();
+
+  const Addresses& addresses() const { return m_addresses; }
+  ProgramState& state() { return *m_state; }
+  ui::MainWindow* mainWindow() const;
+
+  // Observers for tests: called as FreeGlobals runs (with how many times it has run).
+  static void SetFreeGlobalsObserver(std::function<void(int runs)> observer);
+
+ private:
+  friend void EndProgram(int exitCode);
+
+  void InitGlobals();
+  void FreeGlobals();
+  void onMainWindowCreated(ui::MainWindow& window);
+  [[noreturn]] void endOnUiThread(int exitCode);
+
+  Addresses m_addresses;
+  std::unique_ptr<ProgramState> m_state;
+  ui::MainWindow* m_mainWindow = nullptr;
+  bool m_loopRunning = false;
+  bool m_ending = false;
+  int m_freeGlobalsRuns = 0;
+};
+
+// Runs the shutdown and ends the process at once with the exit code; does not return. From another
+// thread than the user-interface thread the work is handed to that thread while the caller waits.
+[[noreturn]] void EndProgram(int exitCode);
+
+}  // namespace zedade
