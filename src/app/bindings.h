@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/addresses.h"
+#include "playback/browser_guard.h"
 
 namespace zedade {
 
@@ -10,7 +11,7 @@ class FullParseWindow;
 }  // namespace ui
 
 // The event bindings of the windows: each control event to the handler that serves it.
-void BindMainWindow(ui::MainWindow& window, const Addresses& addresses);
+void BindMainWindow(ui::MainWindow& window, const Addresses& addresses, SubclassTable& guardedWindows);
 void BindFullParseWindow(ui::FullParseWindow& window, const Addresses& addresses);
 
 // The handler of "全网解析": opens the second player window, or brings the open one forward.
