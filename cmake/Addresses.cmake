@@ -1,33 +1,87 @@
-# Outside addresses. Every host is a cache variable so a release build can point at the real
-# services; the "demo" preset points the services and the announcement at the stand-in site.
-set(ZEDADE_UNIVERSAL_PARSER_HOST "universal.parser.example.com" CACHE STRING "Host (or host:port) of the universal parsing service")
-set(ZEDADE_SPARE_PARSER_HOST "spare.parser.example.com" CACHE STRING "Host (or host:port) of the spare parsing service")
-set(ZEDADE_BACKUP_PARSER_HOST "backup.parser.example.com" CACHE STRING "Host (or host:port) of the backup parsing service")
-set(ZEDADE_FULL_PARSER_HOST "full.parser.example.com" CACHE STRING "Host (or host:port) of the full parsing service")
-set(ZEDADE_ANNOUNCEMENT_URL "http://blog.example.com/zedade/announcement.html" CACHE STRING "Address of the announcement page")
-set(ZEDADE_OFFICIAL_SITE_URL "http://drive.example.com/s/zedade" CACHE STRING "Address of the official download page")
-set(ZEDADE_CONTACT_NUMBER "10000" CACHE STRING "The author's messenger account number")
-set(ZEDADE_CONTACT_SITE_URL "http://www.example.com" CACHE STRING "Web address carried in the contact link")
-set(ZEDADE_YOUKU_VIDEO_HOST "v.youku.com" CACHE STRING "Host of the start video page")
+# The program's settings as one table: every outside address (and any other value fixed when
+# building). Each row gives
+#   NAME     the cache variable ZEDADE_<NAME>; its lower-case form is the key of the user's
+#            configuration file and of `zedade --print-config`
+#   KIND     host (host or host:port), url (http:// or https://), number, base64
+#   DEFAULT  the built-in value; a release build sets the cache variable instead
+#   FORM     how the program uses the value: "{}" stands for it
+#   USE      what the value is for
+#   BUILD_ONLY  (optional) fixed when building: the configuration file may not change it
+# The generated header config/build_config.h carries the rows with their configured values. The
+# SITE_* rows are the site tree's entries, in the tree's order.
+#
+# A build-only row, for example:
+#   zedade_setting(UPDATE_PUBLIC_KEY base64 "" "{}" "key that signs updates" BUILD_ONLY)
 
-set(_zedade_sites
-  YOUKU    www.youku.com
-  TUDOU    www.tudou.com
-  LETV     www.le.com
-  TENCENT  v.qq.com
-  IQIYI    www.iqiyi.com
-  KANKAN   www.kankan.com
-  PPTV     www.pptv.com
-  MANGO    www.mgtv.com
-  FUNSHION www.fun.tv
-  BAOFENG  www.baofeng.com
-  CIETV    www.cietv.com
-  DOUYU    www.douyu.com
-  HUYA     www.huya.com
-  ZHANQI   www.zhanqi.tv
-  FENGYUN  www.fengyunzhibo.com
-  SOHU     tv.sohu.com)
-while(_zedade_sites)
-  list(POP_FRONT _zedade_sites _name _host)
-  set(ZEDADE_SITE_${_name}_HOST "${_host}" CACHE STRING "Host of the ${_name} site of the site tree")
-endwhile()
+set(ZEDADE_SETTING_ROWS "")
+
+# Kinds as patterns, so that a bad -D value stops the configuration instead of the program. The
+# program checks the configuration file's values more closely (config/setting_check.cpp).
+set(_zedade_kind_host "^[A-Za-z0-9.-]+(:[0-9]+)?$|^\\[[0-9A-Fa-f:.]+\\](:[0-9]+)?$")
+set(_zedade_kind_url "^[Hh][Tt][Tt][Pp][Ss]?://[A-Za-z0-9.\\[-]")
+set(_zedade_kind_number "^[0-9]+$")
+set(_zedade_kind_base64 "^[A-Za-z0-9+/]*=*$")
+
+function(zedade_setting name kind default form use)
+  cmake_parse_arguments(ARG "BUILD_ONLY" "" "" ${ARGN})
+  if(NOT DEFINED _zedade_kind_${kind})
+    message(FATAL_ERROR "ZEDADE_${name}: unknown kind '${kind}'")
+  endif()
+  set(ZEDADE_${name} "${default}" CACHE STRING "${use}")
+  set(value "${ZEDADE_${name}}")
+  set(empty_allowed ${ARG_BUILD_ONLY})
+  if(NOT (value STREQUAL "" AND empty_allowed) AND NOT value MATCHES "${_zedade_kind_${kind}}")
+    message(FATAL_ERROR "ZEDADE_${name}='${value}' is not a ${kind}")
+  endif()
+  if(value MATCHES "[\"\\\\ ]")
+    message(FATAL_ERROR "ZEDADE_${name}='${value}' holds a quote, a backslash or a space")
+  endif()
+  string(TOLOWER "${name}" key)
+  string(REPLACE "\"" "\\\"" use "${use}")
+  string(REPLACE "\"" "\\\"" form "${form}")
+  if(kind STREQUAL "base64")
+    set(cxx_kind Base64)
+  else()
+    string(SUBSTRING "${kind}" 0 1 first)
+    string(TOUPPER "${first}" first)
+    string(SUBSTRING "${kind}" 1 -1 rest)
+    set(cxx_kind "${first}${rest}")
+  endif()
+  if(ARG_BUILD_ONLY)
+    set(scope BuildOnly)
+  else()
+    set(scope UserFile)
+  endif()
+  set(ZEDADE_SETTING_ROWS
+      "${ZEDADE_SETTING_ROWS}    {\"${key}\", SettingKind::${cxx_kind}, \"${value}\", \"${form}\", \"${use}\", SettingScope::${scope}},\n"
+      PARENT_SCOPE)
+endfunction()
+
+# The parsing services: a play address is the service's prefix followed by the copied page address.
+zedade_setting(UNIVERSAL_PARSER_HOST host "universal.parser.example.com" "http://{}/?url=" "universal parsing service (万能解析, the start video)")
+zedade_setting(SPARE_PARSER_HOST host "spare.parser.example.com" "http://{}/qqvip.php/?url=" "spare parsing service")
+zedade_setting(BACKUP_PARSER_HOST host "backup.parser.example.com" "http://{}/player.php?url=" "backup parsing service")
+zedade_setting(FULL_PARSER_HOST host "full.parser.example.com" "http://{}/play/play.html?url=" "full parsing service (全网解析 window)")
+zedade_setting(ANNOUNCEMENT_URL url "http://blog.example.com/zedade/announcement.html" "{}" "announcement page read at every start")
+zedade_setting(OFFICIAL_SITE_URL url "http://drive.example.com/s/zedade" "{}" "official download page")
+zedade_setting(CONTACT_NUMBER number "10000" "{}" "the author's messenger account number")
+zedade_setting(CONTACT_SITE_URL url "http://www.example.com" "{}" "web address carried in the contact link")
+zedade_setting(YOUKU_VIDEO_HOST host "v.youku.com" "http://{}/v_show/id_XOTEzNjgxNzA0.html?from=s1.8-1-1.2&spm=0.0.0.0.vpYCYK" "host of the start video page")
+
+# The site tree, opened in the default browser (Youku and Tudou are handed over without a scheme).
+zedade_setting(SITE_YOUKU_HOST host "www.youku.com" "{}" "site tree: 优酷视频")
+zedade_setting(SITE_TUDOU_HOST host "www.tudou.com" "{}" "site tree: 土豆视频")
+zedade_setting(SITE_LETV_HOST host "www.le.com" "http://{}" "site tree: 乐视视频")
+zedade_setting(SITE_TENCENT_HOST host "v.qq.com" "http://{}" "site tree: 腾讯视频")
+zedade_setting(SITE_IQIYI_HOST host "www.iqiyi.com" "http://{}" "site tree: 爱奇艺")
+zedade_setting(SITE_KANKAN_HOST host "www.kankan.com" "http://{}" "site tree: 迅雷看看")
+zedade_setting(SITE_PPTV_HOST host "www.pptv.com" "http://{}" "site tree: PPTV聚力")
+zedade_setting(SITE_MANGO_HOST host "www.mgtv.com" "http://{}/?f=bdpz" "site tree: 芒果TV")
+zedade_setting(SITE_FUNSHION_HOST host "www.fun.tv" "http://{}/tv/" "site tree: 风行网")
+zedade_setting(SITE_BAOFENG_HOST host "www.baofeng.com" "http://{}" "site tree: 暴风影音")
+zedade_setting(SITE_CIETV_HOST host "www.cietv.com" "http://{}/" "site tree: 电视直播导航")
+zedade_setting(SITE_DOUYU_HOST host "www.douyu.com" "http://{}/" "site tree: LOL斗鱼直播")
+zedade_setting(SITE_HUYA_HOST host "www.huya.com" "http://{}/" "site tree: LOL雅虎直播")
+zedade_setting(SITE_ZHANQI_HOST host "www.zhanqi.tv" "http://{}/" "site tree: LOL战旗直播")
+zedade_setting(SITE_FENGYUN_HOST host "www.fengyunzhibo.com" "http://{}/" "site tree: 风云直播")
+zedade_setting(SITE_SOHU_HOST host "tv.sohu.com" "http://{}" "site tree: 搜狐视频")

@@ -2,23 +2,77 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QMessageBox>
 
+#include <cstdio>
 #include <exception>
 #include <new>
 
+#include "app/command_line.h"
 #include "app/program.h"
+#include "config/user_config.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
 
+namespace {
+
+QStringList argumentsOf(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+  return arguments;
+}
+
+// Each problem of the configuration file once: on the error output, and in one box for a person
+// who started the program from the desktop.
+void reportProblems(const zedade::Configuration& configuration) {
+  if (configuration.problems.empty()) return;
+  QString text;
+  for (const zedade::ConfigProblem& problem : configuration.problems) {
+    const std::string line = zedade::ProblemMessage(problem);
+    std::fprintf(stderr, "%s\n", line.c_str());
+    text += QString::fromStdString(line) + u'\n';
+  }
+  QMessageBox::warning(nullptr, QStringLiteral("Zedade"),
+                       QStringLiteral("Some lines of the configuration file were not taken:\n\n") + text);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // The command line is settled before any application object: these options open no window.
+  const zedade::CommandLineRequest request = zedade::ParseCommandLine(argumentsOf(argc, argv));
+  using Action = zedade::CommandLineRequest::Action;
+  switch (request.action) {
+    case Action::Error:
+      std::fprintf(stderr, "%s\n", request.text.c_str());
+      return 2;
+    case Action::Help:
+    case Action::Version:
+      std::fputs(request.text.c_str(), stdout);
+      return 0;
+    case Action::PrintConfig: {
+      const zedade::Configuration configuration = zedade::ReadUserConfiguration();
+      for (const zedade::ConfigProblem& problem : configuration.problems) {
+        std::fprintf(stderr, "%s\n", zedade::ProblemMessage(problem).c_str());
+      }
+      std::fputs(zedade::PrintedConfiguration(configuration).c_str(), stdout);
+      return 0;
+    }
+    case Action::Run:
+      break;
+  }
+
+  // Read once, before the working folder changes; never written.
+  const zedade::Configuration configuration = zedade::ReadUserConfiguration();
   // The working folder is the executable's own.
   QDir::setCurrent(QString::fromStdString(zedade::ExecutableFolder()));
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);  // the browser component needs it before the app
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Zedade"));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/zedade/icon.png")));
+  reportProblems(configuration);
   try {
-    zedade::Program program(zedade::Addresses::fromBuild());
+    zedade::Program program(zedade::Addresses::fromConfiguration(configuration));
     return program.run();
   } catch (const std::bad_alloc&) {
     zedade::FatalError("Zedade could not start: out of memory.");

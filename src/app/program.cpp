@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "config/build_config.h"
 #include "platform/files.h"
 #include "platform/html_viewer.h"
 #include "platform/window_layer.h"
@@ -91,7 +92,7 @@ void Program::FreeGlobals() {
 
 void Program::onMainWindowCreated(ui::MainWindow& window) {
   BindMainWindow(window, m_addresses, m_state->subclassTable);
-  m_state->currentVersion = Gbk("1.2");
+  m_state->currentVersion = Gbk(kProgramVersion);
   const AnnouncementCheckHooks hooks{
       [this] { runUpdateDownloadWindow(); },
       [](int exitCode) { EndProgram(exitCode); },

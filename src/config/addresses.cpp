@@ -1,43 +1,25 @@
 #include "config/addresses.h"
 
+#include <stdexcept>
+
 #include "config/build_config.h"
+#include "config/user_config.h"
 
 namespace zedade {
 namespace {
 
-constexpr const char* kStartVideoPath = "/v_show/id_XOTEzNjgxNzA0.html?from=s1.8-1-1.2&spm=0.0.0.0.vpYCYK";
-
-std::string http(const std::string& host) { return "http://" + host; }
-
-void fillServices(Addresses& a, const std::string& universal, const std::string& spare, const std::string& backup,
-                  const std::string& full) {
-  a.universalParser = http(universal) + "/?url=";
-  a.spareParser = http(spare) + "/qqvip.php/?url=";
-  a.backupParser = http(backup) + "/player.php?url=";
-  a.fullParser = http(full) + "/play/play.html?url=";
+std::string expand(std::string_view form, const std::string& value) {
+  std::string out(form);
+  if (const size_t at = out.find("{}"); at != std::string::npos) out.replace(at, 2, value);
+  return out;
 }
 
-void fillSites(Addresses& a) {
-  a.sites = {
-      "",
-      ZEDADE_SITE_YOUKU_HOST,  // Youku and Tudou are handed over without a scheme
-      ZEDADE_SITE_TUDOU_HOST,
-      http(ZEDADE_SITE_LETV_HOST),
-      http(ZEDADE_SITE_TENCENT_HOST),
-      http(ZEDADE_SITE_IQIYI_HOST),
-      http(ZEDADE_SITE_KANKAN_HOST),
-      http(ZEDADE_SITE_PPTV_HOST),
-      http(ZEDADE_SITE_MANGO_HOST) + "/?f=bdpz",
-      http(ZEDADE_SITE_FUNSHION_HOST) + "/tv/",
-      http(ZEDADE_SITE_BAOFENG_HOST),
-      http(ZEDADE_SITE_CIETV_HOST) + "/",
-      http(ZEDADE_SITE_DOUYU_HOST) + "/",
-      http(ZEDADE_SITE_HUYA_HOST) + "/",
-      http(ZEDADE_SITE_ZHANQI_HOST) + "/",
-      http(ZEDADE_SITE_FENGYUN_HOST) + "/",
-      http(ZEDADE_SITE_SOHU_HOST),
-  };
+constexpr size_t siteRowCount() {
+  size_t count = 0;
+  for (const SettingRow& row : kBuiltInSettings) count += row.key.starts_with("site_") ? 1 : 0;
+  return count;
 }
+static_assert(siteRowCount() == 16, "the site tree has sixteen entries: one SITE_* row each");
 
 }  // namespace
 
@@ -45,27 +27,47 @@ std::string Addresses::contactLink() const {
   return "tencent://message/?uin=" + contactNumber + "&Site=" + contactSiteUrl + "&Menu=yes";
 }
 
-Addresses Addresses::fromBuild() {
+Addresses Addresses::fromConfiguration(const Configuration& configuration) {
+  const auto use = [&](std::string_view key) {
+    for (const EffectiveSetting& setting : configuration.settings) {
+      if (setting.row->key == key) return expand(setting.row->form, setting.value);
+    }
+    throw std::logic_error("no setting " + std::string(key));
+  };
   Addresses a;
-  fillServices(a, ZEDADE_UNIVERSAL_PARSER_HOST, ZEDADE_SPARE_PARSER_HOST, ZEDADE_BACKUP_PARSER_HOST,
-               ZEDADE_FULL_PARSER_HOST);
-  a.announcementUrl = ZEDADE_ANNOUNCEMENT_URL;
-  a.officialSiteUrl = ZEDADE_OFFICIAL_SITE_URL;
-  a.contactNumber = ZEDADE_CONTACT_NUMBER;
-  a.contactSiteUrl = ZEDADE_CONTACT_SITE_URL;
-  a.startVideoPage = http(ZEDADE_YOUKU_VIDEO_HOST) + kStartVideoPath;
-  fillSites(a);
+  a.universalParser = use("universal_parser_host");
+  a.spareParser = use("spare_parser_host");
+  a.backupParser = use("backup_parser_host");
+  a.fullParser = use("full_parser_host");
+  a.announcementUrl = use("announcement_url");
+  a.officialSiteUrl = use("official_site_url");
+  a.contactNumber = use("contact_number");
+  a.contactSiteUrl = use("contact_site_url");
+  a.startVideoPage = use("youku_video_host");
+  size_t site = 1;
+  for (const EffectiveSetting& setting : configuration.settings) {
+    if (setting.row->key.starts_with("site_") && site < a.sites.size()) {
+      a.sites[site++] = expand(setting.row->form, setting.value);
+    }
+  }
   return a;
 }
 
+Addresses Addresses::fromBuild() { return fromConfiguration(ConfigurationFromText(kBuiltInSettings, "", "")); }
+
+std::string StandInConfiguration(const std::string& hostPort) {
+  return "universal_parser_host = " + hostPort + "\n" +
+         "spare_parser_host = " + hostPort + "\n" +
+         "backup_parser_host = " + hostPort + "\n" +
+         "full_parser_host = " + hostPort + "\n" +
+         "announcement_url = http://" + hostPort + "/announcement.html\n" +
+         "official_site_url = http://" + hostPort + "/official/\n" +
+         "contact_site_url = http://" + hostPort + "/\n" +
+         "youku_video_host = " + hostPort + "\n";
+}
+
 Addresses Addresses::onHost(const std::string& hostPort) {
-  Addresses a = fromBuild();
-  fillServices(a, hostPort, hostPort, hostPort, hostPort);
-  a.announcementUrl = http(hostPort) + "/announcement.html";
-  a.officialSiteUrl = http(hostPort) + "/official/";
-  a.contactSiteUrl = http(hostPort) + "/";
-  a.startVideoPage = http(hostPort) + kStartVideoPath;
-  return a;
+  return fromConfiguration(ConfigurationFromText(kBuiltInSettings, "stand-in", StandInConfiguration(hostPort)));
 }
 
 }  // namespace zedade

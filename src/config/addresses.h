@@ -5,9 +5,11 @@
 
 namespace zedade {
 
-// Every outside address the program uses. The build fills it from its configured hosts
-// (fromBuild); tests construct it with the loopback addresses of their own servers.
-// All texts are plain ASCII, so they are the same in UTF-8 and GBK.
+struct Configuration;
+
+// Every outside address the program uses. The program fills it from the settings table and the
+// user's configuration file (fromConfiguration); tests construct it with the loopback addresses of
+// their own servers. All texts are plain ASCII, so they are the same in UTF-8 and GBK.
 struct Addresses {
   // Parsing-service prefixes: "http://" host path, ending in the query key of the page address.
   std::string universalParser;
@@ -27,11 +29,18 @@ struct Addresses {
   // The messenger chat link of the contact.
   std::string contactLink() const;
 
-  // The addresses this build was configured with.
+  // The addresses from effective settings: each row's value put into its form.
+  static Addresses fromConfiguration(const Configuration& configuration);
+
+  // The addresses this build was configured with, without the user's file.
   static Addresses fromBuild();
 
   // Every host on one "host:port" (the stand-in site's layout): services, announcement and start video.
   static Addresses onHost(const std::string& hostPort);
 };
+
+// The stand-in site's layout on hostPort as "key = value" lines of a configuration file: the
+// parsing services, the announcement, the official and contact sites and the start video.
+std::string StandInConfiguration(const std::string& hostPort);
 
 }  // namespace zedade

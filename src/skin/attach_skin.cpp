@@ -27,16 +27,18 @@ std::string lastLoadError() {
   FatalError(std::string("无法加载皮肤引擎 ") + kSkinEngineFileName + " 的 " + kSkinEngineExport + "：" + reason);
 }
 
-// The first library found stays the engine: one that loads but lacks the export is not passed
-// over for another copy further down the search.
+// Searched beside the program, then in the installation's private folder, then by the system's
+// ordinary library search. The first library found stays the engine: one that loads but lacks the
+// export is not passed over for another copy further down the search.
 EngineBinding bindEngine() {
-  const std::string path = SkinEnginePath();
-  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
-    const std::string besideProgram = lastLoadError();
-    library = dlopen(kSkinEngineFileName, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) failToBind(besideProgram + "; " + lastLoadError());
+  void* library = nullptr;
+  std::string errors;
+  for (const std::string& name : {SkinEnginePath(), InstalledSkinEnginePath(), std::string(kSkinEngineFileName)}) {
+    library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library != nullptr) break;
+    errors += (errors.empty() ? "" : "; ") + lastLoadError();
   }
+  if (library == nullptr) failToBind(errors);
   dlerror();
   void* address = dlsym(library, kSkinEngineExport);
   if (address == nullptr) failToBind(lastLoadError());

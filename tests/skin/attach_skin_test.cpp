@@ -32,6 +32,7 @@ namespace {
 
 using testing::bytesOf;
 using testing::EngineFolder;
+using testing::InstalledEngineFolder;
 using testing::readAll;
 using testing::skinColour;
 using testing::writeAll;
@@ -93,6 +94,52 @@ TEST(AttachSkinDeathTest, ForeignLibraryUnderTheNameIsUsedAsFound) {
       },
       ::testing::ExitedWithCode(0), "");
 }
+
+// Where the engine is found: beside the program first, then in the installation's folder. A folder
+// the program cannot write is no error while an installed engine exists.
+struct Placement {
+  const char* what;
+  bool besideWritable;      // false: the folder beside the program cannot be written
+  bool foreignBeside;       // a foreign engine already lies beside the program
+  bool foreignInstalled;    // the installed engine is the foreign one (else the carried image)
+  bool expectForeignBound;  // which engine ends up bound
+};
+
+void PrintTo(const Placement& row, std::ostream* out) { *out << row.what; }
+
+class AttachSkinPlacementDeathTest : public ::testing::TestWithParam<Placement> {};
+
+TEST_P(AttachSkinPlacementDeathTest, BindsTheFirstEngineFoundAndWritesNothingWhenInstalled) {
+  const Placement& row = GetParam();
+  EngineFolder folder;
+  if (!row.besideWritable) SetSkinEngineFolder((folder.path() + "/missing").toStdString());
+  if (row.foreignBeside) ASSERT_TRUE(QFile::copy(QStringLiteral(ZEDADE_FOREIGN_ENGINE), folder.enginePath()));
+  InstalledEngineFolder installed;
+  if (row.foreignInstalled) {
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZEDADE_FOREIGN_ENGINE), installed.enginePath()));
+  } else {
+    ASSERT_TRUE(writeAll(installed.enginePath(), bytesOf(SkinEngineImage())));
+  }
+  const QStringList before = QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  EXPECT_EXIT(
+      {
+        AttachSkin(kProgramSkin);
+        const QStringList after = QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        if (after != before) exitWith(false, "a file was written beside the program");
+        if ((SkinEngineSymbol("ForeignEngineMarker") != nullptr) != row.expectForeignBound) {
+          exitWith(false, "another engine was bound");
+        }
+        exitWith(lastApplied() == bytesOf(SkinBytes(kProgramSkin)), "the engine did not receive skin 31");
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AttachSkinPlacementDeathTest,
+    ::testing::Values(Placement{"InstalledEngineAndAFolderThatCannotBeWritten", false, false, true, true},
+                      Placement{"InstalledEngineAndAWritableFolder", true, false, true, true},
+                      Placement{"EngineBesideTheProgramComesFirst", true, true, false, true}),
+    [](const ::testing::TestParamInfo<Placement>& info) { return std::string(info.param.what); });
 
 // Closes each message box that comes up, as a user would, after writing its title and text to the
 // error output.

@@ -20,6 +20,7 @@ namespace {
 
 using testing::bytesOf;
 using testing::EngineFolder;
+using testing::InstalledEngineFolder;
 using testing::readAll;
 using testing::writeAll;
 
@@ -31,6 +32,20 @@ TEST(SkinEngineFile, PathIsTheFolderAndTheLibraryName) {
     EXPECT_EQ(QString::fromStdString(SkinEnginePath()), folder.path() + "/SkinH_EL.dll");
   }
   EXPECT_EQ(SkinEngineFolder(), ExecutableFolder());
+}
+
+TEST(SkinEngineFile, InstalledEngineIsInTheInstallationsPrivateFolder) {
+  // bin/zedade finds lib/zedade/SkinH_EL.dll, as installed.
+  EXPECT_EQ(std::filesystem::path(InstalledSkinEnginePath()).lexically_normal(),
+            (std::filesystem::path(ExecutableFolder()).parent_path() / "lib/zedade/SkinH_EL.dll").lexically_normal());
+}
+
+TEST(SkinEngineFile, InstalledEngineMeansNothingIsWritten) {
+  EngineFolder folder;
+  InstalledEngineFolder installed;
+  ASSERT_TRUE(writeAll(installed.enginePath(), bytesOf(SkinEngineImage())));
+  EnsureSkinEngine();
+  EXPECT_TRUE(QDir(folder.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System));
 }
 
 TEST(SkinEngineFile, FreshFolderGetsTheImageHidden) {

@@ -51,4 +51,18 @@ class EngineFolder {
   QTemporaryDir m_dir;
 };
 
+// A temporary folder that stands in for an installation's private engine folder while it lives.
+class InstalledEngineFolder {
+ public:
+  InstalledEngineFolder() { SetInstalledSkinEnginePath(enginePath().toStdString()); }
+  ~InstalledEngineFolder() { SetInstalledSkinEnginePath({}); }
+  InstalledEngineFolder(const InstalledEngineFolder&) = delete;
+  InstalledEngineFolder& operator=(const InstalledEngineFolder&) = delete;
+
+  QString enginePath() const { return m_dir.filePath(QString::fromLatin1(kSkinEngineFileName)); }
+
+ private:
+  QTemporaryDir m_dir;
+};
+
 }  // namespace zedade::testing

@@ -3,13 +3,20 @@
 // which service got which address), the announcement, a search results page, video pages and the
 // update file.
 //
-//   zedade-standin [--port N] [--announce-version V]
+//   zedade-standin [--port N] [--announce-version V] [--write-config FILE] [--log-requests]
+//
+// --port 0 takes a free port. --write-config writes a configuration file for the program that points
+// its services, announcement and start video at this site. --log-requests prints each request's
+// target on its own line ("request: TARGET").
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include <fstream>
+
+#include "config/addresses.h"
 #include "standin_pages.h"
 
 namespace {
@@ -21,7 +28,7 @@ void stopOnSignal(int) {
 }
 
 void usage() {
-  std::fprintf(stderr, "usage: zedade-standin [--port N] [--announce-version V]\n");
+  std::fprintf(stderr, "usage: zedade-standin [--port N] [--announce-version V] [--write-config FILE] [--log-requests]\n");
 }
 
 }  // namespace
@@ -29,12 +36,18 @@ void usage() {
 int main(int argc, char** argv) {
   int port = 18080;
   standin::SiteOptions options;
+  std::string configFile;
+  bool logRequests = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--port" && i + 1 < argc) {
       port = std::atoi(argv[++i]);
     } else if (arg == "--announce-version" && i + 1 < argc) {
       options.announcedVersion = argv[++i];
+    } else if (arg == "--write-config" && i + 1 < argc) {
+      configFile = argv[++i];
+    } else if (arg == "--log-requests") {
+      logRequests = true;
     } else {
       usage();
       return 2;
@@ -43,9 +56,25 @@ int main(int argc, char** argv) {
 
   standin::MiniHttpServer server;
   standin::RegisterRoutes(server, options);
-  if (server.listen(port) < 0) {
-    std::fprintf(stderr, "zedade-standin: cannot listen on 127.0.0.1:%d\n", port);
+  if (logRequests) {
+    server.setLogger([](const standin::MiniHttpServer::Request& request) {
+      std::printf("request: %s\n", request.target.c_str());
+      std::fflush(stdout);
+    });
+  }
+  port = server.listen(port);
+  if (port < 0) {
+    std::fprintf(stderr, "zedade-standin: cannot listen on 127.0.0.1\n");
     return 1;
+  }
+  if (!configFile.empty()) {
+    std::ofstream out(configFile, std::ios::binary | std::ios::trunc);
+    out << "# Zedade on the stand-in site at 127.0.0.1:" << port << "\n"
+        << zedade::StandInConfiguration("127.0.0.1:" + std::to_string(port));
+    if (!out.flush()) {
+      std::fprintf(stderr, "zedade-standin: cannot write %s\n", configFile.c_str());
+      return 1;
+    }
   }
   g_server = &server;
   std::signal(SIGTERM, stopOnSignal);

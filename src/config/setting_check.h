@@ -1,0 +1,15 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "config/setting_row.h"
+
+namespace zedade {
+
+// Why `value` is not a valid value of its kind, or nothing when it is. Only printable ASCII is
+// accepted: the program's addresses are the same bytes in UTF-8 and GBK.
+std::optional<std::string> ProblemWithValue(SettingKind kind, std::string_view value);
+
+}  // namespace zedade

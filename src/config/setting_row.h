@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string_view>
+
+namespace zedade {
+
+// What a setting's value must look like.
+enum class SettingKind {
+  Host,    // host or host:port (a name, an IPv4 address or a bracketed IPv6 address)
+  Url,     // an http:// or https:// address
+  Number,  // decimal digits
+  Base64,  // a key in base64; may be empty when the build sets none
+};
+
+// Who may set it: the build alone, or also the user's configuration file.
+enum class SettingScope { UserFile, BuildOnly };
+
+// One row of the settings table (cmake/Addresses.cmake).
+struct SettingRow {
+  std::string_view key;      // the configuration key, e.g. "universal_parser_host"
+  SettingKind kind;
+  std::string_view builtIn;  // the value this build was configured with
+  std::string_view form;     // how the program uses the value: "{}" stands for it
+  std::string_view use;      // what the value is for (UTF-8)
+  SettingScope scope;
+};
+
+std::string_view KindName(SettingKind kind);
+
+}  // namespace zedade

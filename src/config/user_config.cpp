@@ -1,0 +1,239 @@
+#include "config/user_config.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sys/stat.h>
+
+#include "config/build_config.h"
+#include "config/setting_check.h"
+
+namespace zedade {
+namespace {
+
+std::string_view trim(std::string_view text) {
+  const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; };
+  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::string printable(std::string_view text) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7f) {
+      out += c;
+    } else {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    }
+  }
+  return out;
+}
+
+// The whole file, or why it could not be read; nothing at all when it does not exist.
+struct FileRead {
+  ConfigFileState state = ConfigFileState::NotFound;
+  std::string bytes;
+  std::string error;
+};
+
+FileRead readFile(const std::string& path) {
+  FileRead result;
+  struct stat info {};
+  if (path.empty() || (::stat(path.c_str(), &info) != 0 && errno == ENOENT)) return result;
+  result.state = ConfigFileState::Unreadable;
+  if (::stat(path.c_str(), &info) != 0) {
+    result.error = std::strerror(errno);
+    return result;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    result.error = "not a regular file";
+    return result;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    result.error = std::strerror(errno ? errno : EACCES);
+    return result;
+  }
+  result.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    result.error = "read error";
+    return result;
+  }
+  result.state = ConfigFileState::Read;
+  return result;
+}
+
+std::string homeFromPasswordDatabase() {
+  const passwd* entry = ::getpwuid(::getuid());
+  return entry && entry->pw_dir ? entry->pw_dir : "";
+}
+
+}  // namespace
+
+std::string UserConfigPath(const char* xdgConfigHome, const char* home) {
+  std::string base;
+  if (xdgConfigHome && xdgConfigHome[0] == '/') {
+    base = xdgConfigHome;
+  } else if (home && home[0] != '\0') {
+    base = std::string(home) + "/.config";
+  } else {
+    return "";
+  }
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  return base + "/zedade/zedade.conf";
+}
+
+std::string UserConfigPath() {
+  const char* home = std::getenv("HOME");
+  const std::string fallbackHome = home && home[0] ? std::string(home) : homeFromPasswordDatabase();
+  return UserConfigPath(std::getenv("XDG_CONFIG_HOME"), fallbackHome.c_str());
+}
+
+std::string Configuration::value(std::string_view key) const {
+  for (const EffectiveSetting& setting : settings) {
+    if (setting.row->key == key) return setting.value;
+  }
+  return "";
+}
+
+namespace {
+
+Configuration builtIn(std::span<const SettingRow> rows, const std::string& path) {
+  Configuration configuration;
+  configuration.file = path;
+  for (const SettingRow& row : rows) configuration.settings.push_back({&row, std::string(row.builtIn), SettingSource::BuiltIn});
+  return configuration;
+}
+
+void applyText(Configuration& configuration, std::string_view text) {
+  const std::string& path = configuration.file;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a UTF-8 byte order mark
+  std::map<std::string, int> firstLine;
+  int lineNumber = 0;
+  while (!text.empty()) {
+    ++lineNumber;
+    const size_t end = text.find('\n');
+    const std::string_view line = trim(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (line.empty() || line.front() == '#' || line.front() == ';') continue;
+
+    const auto report = [&](std::string_view key, std::string reason) {
+      configuration.problems.push_back({path, lineNumber, std::string(key), std::move(reason)});
+    };
+    if (line.front() == '[') {
+      report(line, "sections are not used; the keys below are read as if it were not there");
+      continue;
+    }
+    const size_t equals = line.find('=');
+    if (equals == std::string_view::npos) {
+      report(line, "not a \"key = value\" line");
+      continue;
+    }
+    const std::string_view key = trim(line.substr(0, equals));
+    std::string_view value = line.substr(equals + 1);
+    // A comment may follow the value after a space: "key = value  # why".
+    for (size_t at = 1; at < value.size(); ++at) {
+      if ((value[at] == '#' || value[at] == ';') && (value[at - 1] == ' ' || value[at - 1] == '\t')) {
+        value = value.substr(0, at);
+        break;
+      }
+    }
+    value = trim(value);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+
+    const std::string wanted = lower(key);
+    const auto setting = std::find_if(configuration.settings.begin(), configuration.settings.end(),
+                                      [&](const EffectiveSetting& s) { return s.row->key == wanted; });
+    if (setting == configuration.settings.end()) {
+      report(key, "unknown key");
+      continue;
+    }
+    if (setting->row->scope == SettingScope::BuildOnly) {
+      report(key, "fixed when the program was built; it cannot be set here");
+      continue;
+    }
+    if (const auto [first, inserted] = firstLine.emplace(wanted, lineNumber); !inserted) {
+      report(key, "given again (first on line " + std::to_string(first->second) + "); this line is ignored");
+      continue;
+    }
+    if (auto problem = ProblemWithValue(setting->row->kind, value)) {
+      report(key, "not a valid " + std::string(KindName(setting->row->kind)) + ": " + *problem);
+      continue;
+    }
+    setting->value = std::string(value);
+    setting->source = SettingSource::File;
+  }
+}
+
+}  // namespace
+
+Configuration ConfigurationFromText(std::span<const SettingRow> rows, const std::string& name, std::string_view text) {
+  Configuration configuration = builtIn(rows, name);
+  configuration.fileState = ConfigFileState::Read;
+  applyText(configuration, text);
+  return configuration;
+}
+
+Configuration ReadConfiguration(std::span<const SettingRow> rows, const std::string& path) {
+  Configuration configuration = builtIn(rows, path);
+  const FileRead file = readFile(path);
+  configuration.fileState = file.state;
+  if (file.state == ConfigFileState::Unreadable) {
+    configuration.problems.push_back({path, 0, "", "the file cannot be read (" + file.error + ")"});
+  }
+  if (file.state == ConfigFileState::Read) applyText(configuration, file.bytes);
+  return configuration;
+}
+
+Configuration ReadUserConfiguration() { return ReadConfiguration(kBuiltInSettings, UserConfigPath()); }
+
+std::string ProblemMessage(const ConfigProblem& problem) {
+  std::string message = "zedade: " + printable(problem.file);
+  if (problem.line > 0) message += ":" + std::to_string(problem.line);
+  if (problem.key.empty()) return message + ": " + problem.reason + "; the built-in values are used";
+  return message + ": " + printable(problem.key) + ": " + problem.reason + "; the built-in value is kept";
+}
+
+std::string PrintedConfiguration(const Configuration& configuration) {
+  std::string out = "# Zedade " + std::string(kProgramVersion) + ": the effective settings\n";
+  out += "# configuration file: " + (configuration.file.empty() ? std::string("(no home folder)") : printable(configuration.file));
+  switch (configuration.fileState) {
+    case ConfigFileState::NotFound: out += " (not found)\n"; break;
+    case ConfigFileState::Read: out += " (read)\n"; break;
+    case ConfigFileState::Unreadable: out += " (cannot be read)\n"; break;
+  }
+  size_t width = 0;
+  for (const EffectiveSetting& setting : configuration.settings) {
+    width = std::max(width, setting.row->key.size() + 3 + setting.value.size());
+  }
+  for (const EffectiveSetting& setting : configuration.settings) {
+    const bool buildOnly = setting.row->scope == SettingScope::BuildOnly;
+    std::string line = std::string(buildOnly ? "# " : "") + std::string(setting.row->key) + " = " + setting.value;
+    line.resize(std::max(line.size(), width + (buildOnly ? 2 : 0)) + 2, ' ');
+    line += setting.source == SettingSource::File ? "# file" : buildOnly ? "# built in; fixed when building" : "# built in";
+    out += line + "\n";
+  }
+  return out;
+}
+
+}  // namespace zedade

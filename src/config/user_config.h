@@ -1,0 +1,68 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "config/setting_row.h"
+
+namespace zedade {
+
+// Where the user's configuration file lives: $XDG_CONFIG_HOME/zedade/zedade.conf, or
+// $HOME/.config/zedade/zedade.conf when that variable is unset, empty or not an absolute path.
+// Empty when no home folder is known either.
+std::string UserConfigPath(const char* xdgConfigHome, const char* home);
+// The same from this process's environment (and the password database for a missing HOME).
+std::string UserConfigPath();
+
+enum class SettingSource { BuiltIn, File };
+
+struct EffectiveSetting {
+  const SettingRow* row = nullptr;
+  std::string value;
+  SettingSource source = SettingSource::BuiltIn;
+};
+
+// Something in the file that was not taken. `key` is empty for a problem with the whole file.
+struct ConfigProblem {
+  std::string file;
+  int line = 0;  // 1-based; 0 for the whole file
+  std::string key;
+  std::string reason;
+};
+
+enum class ConfigFileState { NotFound, Read, Unreadable };
+
+struct Configuration {
+  std::string file;
+  ConfigFileState fileState = ConfigFileState::NotFound;
+  std::vector<EffectiveSetting> settings;  // one per row, in the table's order
+  std::vector<ConfigProblem> problems;
+
+  // The effective value of a row by key; empty for an unknown key.
+  std::string value(std::string_view key) const;
+};
+
+// The built-in values of `rows`, overridden by the file at `path` where its lines are valid.
+//
+// The file is INI text, "key = value" per line; blank lines and lines beginning with '#' or ';'
+// are skipped, and so is a '#' or ';' comment after a space behind a value. Keys are the rows' keys, in any letter case. Every line that is not taken is a
+// problem (an unknown key, a build-only key, a value that is not of the row's kind, a key given
+// again, a line without '='), and the row keeps its built-in value. A file that does not exist is
+// not a problem; one that cannot be read is, and every row keeps its built-in value.
+Configuration ReadConfiguration(std::span<const SettingRow> rows, const std::string& path);
+// The same with `text` as the file's content; `name` stands for the file in problems.
+Configuration ConfigurationFromText(std::span<const SettingRow> rows, const std::string& name, std::string_view text);
+// The program's own table, with the file at UserConfigPath().
+Configuration ReadUserConfiguration();
+
+// One line for a problem: "zedade: FILE:LINE: KEY: REASON; the built-in value is kept". Bytes
+// outside printable ASCII in the key are shown as \xNN.
+std::string ProblemMessage(const ConfigProblem& problem);
+
+// What `zedade --print-config` prints: the file's path and state, then every setting as a
+// "key = value" line with its source. The text is itself a valid configuration file.
+std::string PrintedConfiguration(const Configuration& configuration);
+
+}  // namespace zedade
