@@ -12,6 +12,7 @@ packages=(
   fonts-arphic-ukai fonts-noto-cjk
   xvfb xauth x11-utils xdotool xclip imagemagick
   python3 python3-pyftpdlib
+  dpkg-dev file lintian desktop-file-utils appstream qt6-qpa-plugins passwd util-linux
 )
 
 missing=()
