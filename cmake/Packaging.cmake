@@ -17,8 +17,15 @@ add_custom_command(
   COMMAND gzip -9nc ${PROJECT_BINARY_DIR}/debian/changelog > ${PROJECT_BINARY_DIR}/debian/changelog.gz
   DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog
   VERBATIM)
-add_custom_target(zedade_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog.gz)
+configure_file(${resources}/zedade.1.in ${PROJECT_BINARY_DIR}/man/zedade.1 @ONLY)
+add_custom_command(
+  OUTPUT ${PROJECT_BINARY_DIR}/man/zedade.1.gz
+  COMMAND gzip -9nc ${PROJECT_BINARY_DIR}/man/zedade.1 > ${PROJECT_BINARY_DIR}/man/zedade.1.gz
+  DEPENDS ${PROJECT_BINARY_DIR}/man/zedade.1
+  VERBATIM)
+add_custom_target(zedade_docs ALL DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog.gz ${PROJECT_BINARY_DIR}/man/zedade.1.gz)
 install(FILES ${resources}/debian/copyright ${PROJECT_BINARY_DIR}/debian/changelog.gz DESTINATION share/doc/zedade)
+install(FILES ${PROJECT_BINARY_DIR}/man/zedade.1.gz DESTINATION share/man/man1)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zedade)
@@ -26,10 +33,11 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Zedade developers <zedade@example.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "play videos of video sites through parsing services")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Zedade plays the videos of Chinese video sites through outside video-parsing services:\n"
-    "copy the address of a video page, press a play button, and the embedded browser loads\n"
-    "the parsing service's page for it. It also searches a results page into a list, checks\n"
-    "for a newer version at every start, and opens video sites in the default browser.")
+    "Zedade plays the videos of Chinese video sites through outside video-parsing\n"
+    "services: copy the address of a video page, press a play button, and the\n"
+    "embedded browser loads the parsing service's page for it. It also searches a\n"
+    "results page into a list, checks for a newer version at every start, and opens\n"
+    "video sites in the default browser.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

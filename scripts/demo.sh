@@ -17,8 +17,10 @@ rm -f build-demo-configure.log
 cmake --build --preset demo -j2
 
 port=18080
-version=${ZEDADE_DEMO_VERSION:-1.2}
-"$root/build/demo/tools/standin-site/zedade-standin" --port "$port" --announce-version "$version" &
+# Unless told otherwise, the stand-in site announces the program's own version: up to date.
+announce=()
+[ -n "${ZEDADE_DEMO_VERSION:-}" ] && announce=(--announce-version "$ZEDADE_DEMO_VERSION")
+"$root/build/demo/tools/standin-site/zedade-standin" --port "$port" "${announce[@]}" &
 site=$!
 trap 'kill $site 2>/dev/null || true' EXIT
 for _ in $(seq 1 50); do

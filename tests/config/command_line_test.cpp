@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <unistd.h>
+
 #include <ostream>
 #include <string>
 #include <vector>
@@ -109,6 +111,34 @@ TEST(CommandLinePrintConfig, ShowsEveryAddressWithItsSourceAndTheFilesProblems) 
   EXPECT_EQ(run.err, "zedade: " + file + ":2: announcement_url: not a valid url: the address must begin with http:// or "
                      "https://; the built-in value is kept\n"
                      "zedade: " + file + ":3: no_such_key: unknown key; the built-in value is kept\n");
+}
+
+// Starting the program itself (offscreen): the file's problems are reported once before any window,
+// and then a box waits for the person; the test ends the program there.
+TEST(CommandLineRun, ReportsTheFilesProblemsOnceAtStart) {
+  TempFolder home;
+  const std::string file = home.write("zedade/zedade.conf", "contact_number = ten\n");
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(home.path()));
+  if (::geteuid() == 0) environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+  process.setProcessEnvironment(environment);
+  process.start(QStringLiteral(ZEDADE_PROGRAM), {});
+  const std::string expected =
+      "zedade: " + file + ":1: contact_number: not a valid number: only the digits 0-9 are allowed; the built-in value is kept\n";
+  std::string err;
+  for (int i = 0; i < 600 && err.find(expected) == std::string::npos && process.state() == QProcess::Running; ++i) {
+    process.waitForReadyRead(100);
+    err += process.readAllStandardError().toStdString();
+  }
+  process.waitForFinished(1000);  // the box holds the program: nothing more is said meanwhile
+  err += process.readAllStandardError().toStdString();
+  EXPECT_EQ(process.state(), QProcess::Running) << "the program did not wait at the box";
+  process.kill();
+  process.waitForFinished();
+  ASSERT_NE(err.find(expected), std::string::npos) << err;
+  EXPECT_EQ(err.find(expected), err.rfind(expected)) << err;
 }
 
 }  // namespace
