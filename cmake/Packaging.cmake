@@ -32,7 +32,7 @@ set(CPACK_PACKAGE_NAME zedade)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Zedade developers <zedade@example.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "play videos of video sites through parsing services")
-set(CPACK_PACKAGE_DESCRIPTION
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "Zedade plays the videos of Chinese video sites through outside video-parsing\n"
     "services: copy the address of a video page, press a play button, and the\n"
     "embedded browser loads the parsing service's page for it. It also searches a\n"

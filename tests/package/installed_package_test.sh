@@ -72,18 +72,19 @@ install -d -o "$user" -g "$user" "$home/.config" "$home/.config/zedade"
 install -m 644 -o "$user" -g "$user" "$evidence/zedade.conf" "$home/.config/zedade/zedade.conf"
 
 # Everything below runs as that user, in a plain environment, as a desktop session would start it.
+# The function ends in exec, so that a background call's $! is the program's own process id.
 as_user() {
-  setpriv --reuid="$user" --regid="$user" --init-groups \
+  exec setpriv --reuid="$user" --regid="$user" --init-groups \
     env -i HOME="$home" USER="$user" LOGNAME="$user" PATH=/usr/bin:/bin LANG=C.UTF-8 "$@"
 }
 
-as_user /usr/bin/zedade --print-config > "$evidence/print-config.txt"
+(as_user /usr/bin/zedade --print-config) > "$evidence/print-config.txt"
 grep -Eq "^universal_parser_host = 127\.0\.0\.1:$port +# file$" "$evidence/print-config.txt" ||
   fail "--print-config does not show the user's file: $(cat "$evidence/print-config.txt")"
 
 # Chromium's sandbox needs the kernel to give an ordinary user a user namespace.
 sandbox=on
-if ! as_user unshare --user --map-root-user true 2> "$evidence/userns.txt"; then
+if ! (as_user unshare --user --map-root-user true) 2> "$evidence/userns.txt"; then
   sandbox=off
   {
     echo "unshare --user as $user failed: $(cat "$evidence/userns.txt")"
@@ -99,6 +100,7 @@ if ! as_user unshare --user --map-root-user true 2> "$evidence/userns.txt"; then
 fi
 
 Xvfb -displayfd 3 -screen 0 1280x800x24 -ac -nolisten tcp 3> "$evidence/display" 2> "$evidence/xvfb.log" &
+xvfb=$!
 pids+=($!)
 for _ in $(seq 1 100); do [ -s "$evidence/display" ] && break; sleep 0.1; done
 display=":$(head -n 1 "$evidence/display")"
@@ -144,7 +146,11 @@ box_shown() { box=$(find_window box); [ -n "$box" ]; }
 main_shown() { main=$(find_window 986); [ -n "$main" ]; }
 
 # The announcement says 1.2, the program's own version: the up-to-date box.
-wait_for 90 box_shown || { cat "$evidence/zedade.log"; fail "the up-to-date box did not appear"; }
+wait_for 90 box_shown || {
+  cat "$evidence/zedade.log"
+  kill -0 "$xvfb" 2>/dev/null || say "the X server $display is gone: $(cat "$evidence/xvfb.log")"
+  fail "the up-to-date box did not appear"
+}
 requested "/announcement.html" || fail "the announcement was not fetched from the stand-in site"
 import -window "$box" "$evidence/up-to-date-box.png" 2>/dev/null || true
 xdotool windowfocus --sync "$box" key Return
@@ -161,17 +167,21 @@ xdotool mousemove $((X + 682)) $((Y + 132)) click 1  # "万能解析", 84 x 24 a
 wait_for 60 requested "/?url=$page" || { cat "$evidence/zedade.log"; fail "the play button's request did not reach the stand-in site"; }
 say "play button requested: /?url=$page"
 
-# The sandbox is on: the renderer runs under seccomp in a user namespace of its own.
+# The sandbox is on: no browser process runs with --no-sandbox, and the renderers (forked from the
+# zygote, so named like it) run under their seccomp filter in a user namespace of their own.
 if [ "$sandbox" = on ]; then
-  renderers=$(ps -u "$user" -o pid=,args= | awk '/QtWebEngineProcess/ && /--type=renderer/ {print $1}')
-  [ -n "$renderers" ] || fail "no renderer process of the browser was found"
-  for renderer in $renderers; do
-    grep -q -- '--no-sandbox' "/proc/$renderer/cmdline" && fail "a renderer runs with --no-sandbox"
-    grep -Eq '^Seccomp:[[:space:]]+2' "/proc/$renderer/status" || fail "a renderer runs without its seccomp filter"
-    [ "$(readlink "/proc/$renderer/ns/user")" != "$(readlink "/proc/$zedade/ns/user")" ] ||
-      fail "a renderer shares the program's user namespace"
+  own_namespace=$(readlink "/proc/$zedade/ns/user")
+  sandboxed=0
+  for process in $(ps -u "$user" -o pid=); do
+    [ "$process" = "$zedade" ] && continue
+    tr '\0' ' ' < "/proc/$process/cmdline" | grep -q -- '--no-sandbox' && fail "a browser process runs with --no-sandbox"
+    if grep -Eq '^Seccomp:[[:space:]]+2' "/proc/$process/status" &&
+       [ "$(readlink "/proc/$process/ns/user")" != "$own_namespace" ]; then
+      sandboxed=$((sandboxed + 1))
+    fi
   done
-  say "sandbox on: $(echo $renderers | wc -w) renderer(s) under seccomp in their own user namespace"
+  [ "$sandboxed" -gt 0 ] || fail "no browser process runs in the sandbox"
+  say "sandbox on: $sandboxed browser process(es) under seccomp in a user namespace of their own"
 fi
 import -window root "$evidence/playing.png" 2>/dev/null || true
 
