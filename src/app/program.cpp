@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "config/build_config.h"
+#include "config/version.h"
 #include "platform/files.h"
 #include "platform/html_viewer.h"
 #include "platform/window_layer.h"
@@ -92,7 +92,7 @@ void Program::FreeGlobals() {
 
 void Program::onMainWindowCreated(ui::MainWindow& window) {
   BindMainWindow(window, m_addresses, m_state->subclassTable);
-  m_state->currentVersion = Gbk(kProgramVersion);
+  m_state->currentVersion = Gbk(ProgramVersion());
   const AnnouncementCheckHooks hooks{
       [this] { runUpdateDownloadWindow(); },
       [](int exitCode) { EndProgram(exitCode); },

@@ -92,7 +92,9 @@ TEST(BuiltInSettings, AreValidUniqueAndUsed) {
     int same = 0;
     for (const SettingRow& other : kBuiltInSettings) same += other.key == row.key ? 1 : 0;
     EXPECT_EQ(same, 1);
+    EXPECT_EQ(BuiltInValue(row.key), row.builtIn);
   }
+  EXPECT_EQ(BuiltInValue("no_such_key"), "");
 }
 
 }  // namespace

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "config/build_config.h"
+#include "config/version.h"
 
 namespace standin {
 
 struct SiteOptions {
-  std::string announcedVersion = zedade::kProgramVersion;  // the running program's own version: up to date
+  std::string announcedVersion = zedade::ProgramVersion();  // the running program's own version: up to date
 };
 
 // Registers every page of the stand-in site.
