@@ -3,8 +3,8 @@
 # lacks), and started from /usr/bin by an ordinary user under X with Chromium's sandbox on. The
 # user's configuration file points the parsing services, the announcement and the start video at
 # the stand-in site on 127.0.0.1. Checks: the up-to-date box appears, the start video's request and
-# a play button's request reach the stand-in site, nothing is written beside the program, and Esc
-# ends the program with exit code 0. The package and the user are removed afterwards.
+# a play button's request reach the stand-in site, Esc ends the program with exit code 0, and
+# nothing was written beside the program or to the configuration file. The package and the user are removed afterwards.
 #
 # Needs root (dpkg, a throw-away user); CI runs it from scripts/test.sh. Evidence (logs, screenshots)
 # stays in build/package-test/.
@@ -196,4 +196,7 @@ set -e
 for written in /usr/bin/SkinH_EL.dll /usr/bin/.hidden; do
   [ ! -e "$written" ] || fail "$written was written beside the installed program"
 done
+# The configuration file is read, never written.
+cmp -s "$evidence/zedade.conf" "$home/.config/zedade/zedade.conf" || fail "the configuration file was changed"
+[ "$(ls -A "$home/.config/zedade")" = zedade.conf ] || fail "files were added beside the configuration file"
 say "passed (sandbox $sandbox); evidence in $evidence"
