@@ -4,7 +4,8 @@
 # user's configuration file points the parsing services, the announcement and the start video at
 # the stand-in site on 127.0.0.1. Checks: the up-to-date box appears, the start video's request and
 # a play button's request reach the stand-in site, Esc ends the program with exit code 0, and
-# nothing was written beside the program or to the configuration file. The package and the user are removed afterwards.
+# nothing was written beside the program or to the configuration file. The package and the user
+# are removed afterwards.
 #
 # Needs root (dpkg, a throw-away user); CI runs it from scripts/test.sh. Evidence (logs, screenshots)
 # stays in build/package-test/.
