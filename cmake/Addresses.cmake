@@ -9,6 +9,9 @@ set(ZEDADE_OFFICIAL_SITE_URL "http://drive.example.com/s/zedade" CACHE STRING "A
 set(ZEDADE_CONTACT_NUMBER "10000" CACHE STRING "The author's messenger account number")
 set(ZEDADE_CONTACT_SITE_URL "http://www.example.com" CACHE STRING "Web address carried in the contact link")
 set(ZEDADE_YOUKU_VIDEO_HOST "v.youku.com" CACHE STRING "Host of the start video page")
+# Not an address, but configured the same way: the key that update files must be signed with.
+# Empty: the build downloads and starts no update (it says so instead).
+set(ZEDADE_UPDATE_PUBLIC_KEY "" CACHE STRING "Ed25519 public key (base64 of its 32 bytes) that signs update files")
 
 set(_zedade_sites
   YOUKU    www.youku.com

@@ -54,6 +54,7 @@ Addresses Addresses::fromBuild() {
   a.contactNumber = ZEDADE_CONTACT_NUMBER;
   a.contactSiteUrl = ZEDADE_CONTACT_SITE_URL;
   a.startVideoPage = http(ZEDADE_YOUKU_VIDEO_HOST) + kStartVideoPath;
+  a.updatePublicKey = ZEDADE_UPDATE_PUBLIC_KEY;
   fillSites(a);
   return a;
 }
