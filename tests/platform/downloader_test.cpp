@@ -824,6 +824,44 @@ TEST(DownloaderTest, ResumesEachDroppedConnectionFromItsFirstMissingByte) {
   EXPECT_EQ(ranges, expected);
 }
 
+// A long part over a connection that breaks every so often: each try brings bytes, so the part goes
+// on however many times it breaks; a try that brings nothing counts toward the limit.
+TEST(DownloaderTest, KeepsResumingWhileEachTryBringsBytes) {
+  const int64_t size = 8 * 1024 * 1024;
+  const std::string data = Bytes(static_cast<size_t>(size));
+  struct Case {
+    const char* name;
+    int64_t bytesPerAnswer;
+    bool complete;
+  };
+  const Case cases[] = {{"MegabytesEachTime", 1536 * 1024, true}, {"NothingAfterTheFirst", 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<int> answers{0};
+    RawHttpServer server([&](int fd, const std::string& request) {
+      const int64_t first = FirstByteAsked(request);
+      const int64_t end = EndAsked(request, size);
+      const bool firstAnswer = ++answers == 1;
+      SendRange(fd, data, first, end, firstAnswer ? 1536 * 1024 : c.bytesPerAnswer);
+    });
+    TempDir dir;
+    Events events;
+    DownloadRequest request = RequestFor(server.url("/f.bin"), dir.folder(), events);
+    request.connections = 1;
+    request.maxTries = 2;
+    Downloader downloader;
+    ASSERT_TRUE(downloader.start(request));
+    ASSERT_TRUE(events.waitForEnd(60s));
+    EXPECT_EQ(downloader.result()->complete, c.complete) << downloader.result()->error;
+    if (c.complete) {
+      EXPECT_TRUE(ReadFile(dir.path() / "f.bin") == data);
+      EXPECT_GE(server.requests().size(), 6u);
+    } else {
+      EXPECT_EQ(server.requests().size(), 3u) << "the first answer, then two tries that bring nothing";
+    }
+  }
+}
+
 TEST(DownloaderTest, StartsOverOnceWhenRangesStopOrTheFileChanges) {
   const int64_t size = 900 * 1000;
   const std::string data = Bytes(static_cast<size_t>(size));

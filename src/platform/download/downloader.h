@@ -69,7 +69,8 @@ struct DownloadRequest {
   int64_t lowSpeedBytes = 1024;
   int lowSpeedMs = 30000;
   // A part whose connection drops or stalls is asked again from its first byte not stored, up to
-  // this many tries in all, after pauses of retryPauseMs, 2×, 4×, ... A server that stops
+  // this many tries in a row, after pauses of retryPauseMs, 2×, 4×, ...; a try that stored 1 MiB
+  // or more before it broke is followed at once and counts the tries afresh. A server that stops
   // honouring ranges, or whose file changes meanwhile, makes the task start over once on one
   // connection.
   int maxTries = 5;

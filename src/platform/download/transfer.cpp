@@ -30,6 +30,8 @@ constexpr int kPollMs = 20;
 // Received bytes are gathered per connection and written in blocks of this size: a write per
 // receive would double the system calls, which cost more than the copying.
 constexpr size_t kWriteBlock = 512 * 1024;
+// A try that stored at least this much before it broke resets its part's tries.
+constexpr int64_t kFreshTriesBytes = 1024 * 1024;
 
 // A request to be made: the task's first (the probe, whose answer decides size, name and parts)
 // or one for the rest of a part.
@@ -495,17 +497,20 @@ void Transfer::retryOrGiveUp(Connection& c, DownloadFailure why, const std::stri
     }
     return;
   }
-  if (c.ask.tries >= std::max(1, m_request.maxTries)) {
+  // A try that brought a good share of bytes before it broke is no sign of a failing server: the
+  // part goes on at once with its tries counted afresh, so a long part survives many drops.
+  const bool progressed = c.position - c.ask.begin >= kFreshTriesBytes;
+  if (!progressed && c.ask.tries >= std::max(1, m_request.maxTries)) {
     fail(why, reason + " (after " + std::to_string(c.ask.tries) + " tries)");
     return;
   }
   Ask again = c.ask;
-  ++again.tries;
+  again.tries = progressed ? 1 : c.ask.tries + 1;
   if (!before) {
     again.probe = false;  // the rest of its part, from the first byte not stored
     again.begin = c.position;
   }
-  again.due = Clock::now() + milliseconds(RetryPauseMs(c.ask.tries, m_request.retryPauseMs));
+  again.due = Clock::now() + milliseconds(progressed ? 0 : RetryPauseMs(c.ask.tries, m_request.retryPauseMs));
   log(reason + "; trying again from byte " + std::to_string(again.begin));
   m_asks.push_back(again);
 }
