@@ -26,6 +26,7 @@ limit=${TIMEOUT_S:-300}
 missing=()
 command -v aria2c >/dev/null || missing+=(aria2)
 command -v python3 >/dev/null || missing+=(python3)
+command -v openssl >/dev/null || missing+=(openssl)
 if ((${#missing[@]})); then
   apt-get update -qq
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
@@ -76,6 +77,15 @@ for round in $(seq "$rounds"); do
     verify_mbps+="$(awk -v b="$bytes" -v s="$seconds" 'BEGIN { printf "%.0f", b / 1e6 / s }') "
   else
     echo "verify round $round failed: $line" >&2
+  fi
+done
+# Its bound: Ed25519 hashes the whole file once with SHA-512, so SHA-512 alone on the same file.
+sha_mbps=
+for round in $(seq "$rounds"); do
+  start=$(now)
+  if timeout "$limit" openssl dgst -sha512 "$file" >/dev/null; then
+    stop=$(now)
+    sha_mbps+="$(mbps_of_ns $((stop - start))) "
   fi
 done
 # The check must also refuse: one byte changed in a copy.
@@ -136,6 +146,7 @@ for round in $(seq "$rounds"); do
 done
 
 echo "Verification of a ${size_mib} MiB file (Ed25519), $rounds rounds: MB/s $(stats <<<"$verify_mbps")  (goal >= 1000)"
+echo "  its bound, SHA-512 of the same file (openssl dgst):     MB/s $(stats <<<"$sha_mbps")"
 echo "Download of ${size_mib} MiB from a loopback range server, $rounds rounds (MB/s = 10^6 bytes/s);"
 echo "the dropping server closes every connection after each ${drop_mib} MiB of its body"
 for name in "${contenders[@]}"; do
