@@ -121,7 +121,7 @@ struct UpdateEnding {
   std::vector<std::string> desktop;  // what the desktop holds afterwards
   bool withKey = true;
   bool existingFile = false;  // a text document of the update's name lies on the desktop
-  std::string updateAddress;  // another announced address
+  std::string updateAddress = {};  // another announced address
 };
 
 const char* const kDone = "下载完成,请删除旧版本，自动更新在桌面";
