@@ -9,6 +9,7 @@
 
 #include "platform/download/part_file.h"
 #include "platform/download/part_plan.h"
+#include "platform/download/recovery.h"
 #include "platform/download/response_head.h"
 
 namespace zedade::download {
@@ -54,6 +55,33 @@ TEST(PartPlanTest, RetryPausesDoubleFromTheBase) {
   const Case cases[] = {{1, 1000, 1000}, {2, 1000, 2000}, {3, 1000, 4000}, {4, 1000, 8000},
                         {0, 1000, 1000}, {2, 0, 0},       {40, 1000, 600000}};
   for (const Case& c : cases) EXPECT_EQ(RetryPauseMs(c.retry, c.base), c.expected) << c.retry << " " << c.base;
+}
+
+TEST(RecoveryTest, AsksAgainWithGrowingPausesStartsOverOnceOrGivesUp) {
+  const RecoveryRules rules{5, 1000, 1 << 20};
+  struct Case {
+    const char* name;
+    BrokenTry broken;
+    RecoveryStep expected;
+  };
+  const Case cases[] = {
+      {"FirstRequestRefusedIsAskedAgain", {false, false, false, 1, 0}, {Recovery::AskAgain, 2, 1000}},
+      {"SecondBreakWaitsLonger", {true, true, false, 2, 10}, {Recovery::AskAgain, 3, 2000}},
+      {"FourthBreakWaitsEightSeconds", {true, true, false, 4, 0}, {Recovery::AskAgain, 5, 8000}},
+      {"FifthBreakGivesUp", {true, true, false, 5, 0}, {Recovery::GiveUp, 0, 0}},
+      {"FifthFirstRequestGivesUp", {false, false, false, 5, 0}, {Recovery::GiveUp, 0, 0}},
+      {"ATryThatBroughtAMegabyteCountsAfresh", {true, true, false, 5, 1 << 20}, {Recovery::AskAgain, 1, 0}},
+      {"JustUnderAMegabyteDoesNot", {true, true, false, 5, (1 << 20) - 1}, {Recovery::GiveUp, 0, 0}},
+      {"NoRangesStartsOver", {true, false, false, 1, 5000}, {Recovery::StartOver, 0, 0}},
+      {"NoRangesAfterStartingOverGivesUp", {true, false, true, 1, 5000}, {Recovery::GiveUp, 0, 0}},
+      {"RangesAfterStartingOverStillAskAgain", {true, true, true, 1, 0}, {Recovery::AskAgain, 2, 1000}},
+  };
+  for (const Case& c : cases) {
+    const RecoveryStep step = RecoverFrom(c.broken, rules);
+    EXPECT_EQ(step.what, c.expected.what) << c.name;
+    EXPECT_EQ(step.tries, c.expected.tries) << c.name;
+    EXPECT_EQ(step.pauseMs, c.expected.pauseMs) << c.name;
+  }
 }
 
 TEST(ResponseHeadTest, ParsesContentRange) {

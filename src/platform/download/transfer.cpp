@@ -16,6 +16,7 @@
 #include "platform/download/connection_setup.h"
 #include "platform/download/part_file.h"
 #include "platform/download/part_plan.h"
+#include "platform/download/recovery.h"
 #include "platform/download/response_head.h"
 #include "platform/download/task_state.h"
 #include "platform/download/download_naming.h"
@@ -30,7 +31,8 @@ constexpr int kPollMs = 20;
 // Received bytes are gathered per connection and written in blocks of this size: a write per
 // receive would double the system calls, which cost more than the copying.
 constexpr size_t kWriteBlock = 512 * 1024;
-// A try that stored at least this much before it broke resets its part's tries.
+// A try that stored at least this much before it broke resets its part's tries: a long part
+// over a connection that breaks now and then survives many breaks.
 constexpr int64_t kFreshTriesBytes = 1024 * 1024;
 
 // A request to be made: the task's first (the probe, whose answer decides size, name and parts)
@@ -487,30 +489,27 @@ void Transfer::finishConnection(Connection& c, CURLcode code) {
 }
 
 void Transfer::retryOrGiveUp(Connection& c, DownloadFailure why, const std::string& reason) {
-  const bool before = c.ask.probe && !m_decided;  // nothing learnt or stored yet
-  if (!before && !m_ranges) {
-    // Without ranges the stored bytes cannot be continued: the whole file once more.
-    if (m_startedOver) {
-      fail(why, reason);
-    } else {
+  const BrokenTry broken{m_decided, m_ranges, m_startedOver, c.ask.tries, c.position - c.ask.begin};
+  const RecoveryStep step =
+      RecoverFrom(broken, RecoveryRules{m_request.maxTries, m_request.retryPauseMs, kFreshTriesBytes});
+  switch (step.what) {
+    case Recovery::GiveUp:
+      // Tries run out where the part could be asked again; otherwise starting over did not help.
+      fail(why, !m_decided || m_ranges ? reason + " (after " + std::to_string(c.ask.tries) + " tries)" : reason);
+      return;
+    case Recovery::StartOver:
       askToStartOver(reason);
-    }
-    return;
-  }
-  // A try that brought a good share of bytes before it broke is no sign of a failing server: the
-  // part goes on at once with its tries counted afresh, so a long part survives many drops.
-  const bool progressed = c.position - c.ask.begin >= kFreshTriesBytes;
-  if (!progressed && c.ask.tries >= std::max(1, m_request.maxTries)) {
-    fail(why, reason + " (after " + std::to_string(c.ask.tries) + " tries)");
-    return;
+      return;
+    case Recovery::AskAgain:
+      break;
   }
   Ask again = c.ask;
-  again.tries = progressed ? 1 : c.ask.tries + 1;
-  if (!before) {
+  again.tries = step.tries;
+  if (m_decided) {
     again.probe = false;  // the rest of its part, from the first byte not stored
     again.begin = c.position;
   }
-  again.due = Clock::now() + milliseconds(progressed ? 0 : RetryPauseMs(c.ask.tries, m_request.retryPauseMs));
+  again.due = Clock::now() + milliseconds(step.pauseMs);
   log(reason + "; trying again from byte " + std::to_string(again.begin));
   m_asks.push_back(again);
 }
