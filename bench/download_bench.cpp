@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/downloader.h"
+#include "platform/download/downloader.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {

@@ -9,9 +9,6 @@
 #   BUILD_ONLY  (optional) fixed when building: the configuration file may not change it
 # The generated header config/build_config.h carries the rows with their configured values. The
 # SITE_* rows are the site tree's entries, in the tree's order.
-#
-# A build-only row, for example:
-#   zedade_setting(UPDATE_PUBLIC_KEY base64 "" "{}" "key that signs updates" BUILD_ONLY)
 
 set(ZEDADE_SETTING_ROWS "")
 
@@ -85,3 +82,7 @@ zedade_setting(SITE_HUYA_HOST host "www.huya.com" "http://{}/" "site tree: LOL�
 zedade_setting(SITE_ZHANQI_HOST host "www.zhanqi.tv" "http://{}/" "site tree: LOL战旗直播")
 zedade_setting(SITE_FENGYUN_HOST host "www.fengyunzhibo.com" "http://{}/" "site tree: 风云直播")
 zedade_setting(SITE_SOHU_HOST host "tv.sohu.com" "http://{}" "site tree: 搜狐视频")
+
+# Not an address, but fixed the same way: the key that update files must be signed with (base64 of
+# its 32 bytes). Empty: the build downloads and starts no update, and says so.
+zedade_setting(UPDATE_PUBLIC_KEY base64 "" "{}" "Ed25519 public key that signs update files" BUILD_ONLY)

@@ -109,7 +109,8 @@ void Program::runUpdateDownloadWindow() {
                                           m_state->updateAddress,
                                           [] { AttachSkin(kProgramSkin); },
                                           [](int exitCode) { EndProgram(exitCode); },
-                                          DesktopFolder()});
+                                          DesktopFolder(),
+                                          m_addresses.updatePublicKey});
   ui::UpdateDownloadWindow::RunModal([this](ui::UpdateDownloadWindow& window) {
     OnUpdateDownloadWindowCreated(window, *m_updateContext);
   });

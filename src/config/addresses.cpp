@@ -50,6 +50,7 @@ Addresses Addresses::fromConfiguration(const Configuration& configuration) {
       a.sites[site++] = expand(setting.row->form, setting.value);
     }
   }
+  a.updatePublicKey = std::string(BuiltInValue("update_public_key"));
   return a;
 }
 

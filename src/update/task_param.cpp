@@ -1,8 +1,9 @@
 #include "update/task_param.h"
 
 #include <algorithm>
+#include <mutex>
 
-#include "platform/downloader.h"
+#include "platform/download/downloader.h"
 
 namespace zedade {
 
@@ -25,6 +26,9 @@ std::optional<std::string> ToUtf8(const std::optional<Text>& gbk) {
   if (!gbk) return std::nullopt;
   return ToUtf8(*gbk);
 }
+
+std::mutex g_tuningMutex;
+DownloadTuning g_tuning;
 
 FtpTransferMode FtpModeOf(int32_t mode) {
   switch (mode) {
@@ -71,6 +75,16 @@ void SetUpdateTask(TaskParam& param, const Text& updateAddress, const Text& desk
   param.EventCallback = std::move(callback);
 }
 
+DownloadTuning DefaultDownloadTuning() {
+  std::lock_guard lock(g_tuningMutex);
+  return g_tuning;
+}
+
+void SetDefaultDownloadTuning(const DownloadTuning& tuning) {
+  std::lock_guard lock(g_tuningMutex);
+  g_tuning = tuning;
+}
+
 Download::Download() = default;
 Download::~Download() = default;
 
@@ -99,8 +113,20 @@ bool AddTask(Download& download, const TaskParam& param) {
   if (param.LogCallback) {
     request.onLog = [log = param.LogCallback](const std::string& message) { log(FromUtf8(message)); };
   }
+  const DownloadTuning tuning = DefaultDownloadTuning();
+  request.lowSpeedBytes = tuning.lowSpeedBytes;
+  request.lowSpeedMs = tuning.lowSpeedMs;
+  request.maxTries = tuning.maxTries;
+  request.retryPauseMs = tuning.retryPauseMs;
+  request.verify = download.m_check;
   if (!download.m_downloader) download.m_downloader = std::make_unique<Downloader>();
   return download.m_downloader->start(std::move(request));
+}
+
+void SetTaskFileCheck(Download& download, TaskFileCheck check) { download.m_check = std::move(check); }
+
+std::optional<DownloadResult> GetTaskResult(const Download& download) {
+  return download.m_downloader ? download.m_downloader->result() : std::nullopt;
 }
 
 int64_t GetDoneLength(const Download& download) {

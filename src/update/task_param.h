@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/download/downloader.h"
 #include "platform/text.h"
 
 namespace zedade {
@@ -60,6 +61,24 @@ Text TrimAddressSpaces(const Text& address);
 void SetUpdateTask(TaskParam& param, const Text& updateAddress, const Text& desktopFolder,
                    TaskEventCallback callback);
 
+// The downloader's rules for a flaky network, the same for every task of the program: a
+// connection under lowSpeedBytes per second for lowSpeedMs counts as stalled; a dropped or stalled
+// part is asked again up to maxTries times in all, after pauses of retryPauseMs, 2×, 4×, ...
+// Tests shorten them; safe to call from any thread.
+struct DownloadTuning {
+  int64_t lowSpeedBytes = 1024;
+  int lowSpeedMs = 30000;
+  int maxTries = 5;
+  int retryPauseMs = 1000;
+};
+DownloadTuning DefaultDownloadTuning();
+void SetDefaultDownloadTuning(const DownloadTuning& tuning);
+
+// Judges a task's whole file before it gets its final name, on the downloader's thread, from the
+// partial file's path: an empty answer accepts it; otherwise the answer (UTF-8) is why not, and
+// the file is removed.
+using TaskFileCheck = std::function<std::string(const std::string& partPath)>;
+
 // Holds at most one running task. Created empty; the downloader comes into being with the first
 // task. Destroying it stops a running task: it waits at most the task's StopWait ms for the
 // connections, and never for the downloader's thread while that thread is inside a callback (the
@@ -77,7 +96,10 @@ class Download final {
  private:
   friend bool AddTask(Download& download, const TaskParam& param);
   friend int64_t GetDoneLength(const Download& download);
+  friend void SetTaskFileCheck(Download& download, TaskFileCheck check);
+  friend std::optional<DownloadResult> GetTaskResult(const Download& download);
   std::unique_ptr<Downloader> m_downloader;
+  TaskFileCheck m_check;
 };
 
 // Starts the task in the background (always as a download) and returns at once. The texts are
@@ -86,6 +108,13 @@ class Download final {
 // free name "name (k).ext" and leaves the old one alone; another answer replaces the old file once
 // the new one is whole. The file is written as "<name>.part" and renamed when whole.
 bool AddTask(Download& download, const TaskParam& param);
+
+// The check that the next tasks' files must pass (none: every whole file is accepted).
+void SetTaskFileCheck(Download& download, TaskFileCheck check);
+
+// The outcome of the last task once its connections have ended (from event 4 on), with the path
+// of the file it wrote; nothing before. Safe from the downloader's thread.
+std::optional<DownloadResult> GetTaskResult(const Download& download);
 
 // Bytes downloaded so far by the running task (or the last one), over all its connections; 0
 // before any. Safe while the task runs.

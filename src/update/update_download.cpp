@@ -2,10 +2,13 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QTimer>
 
 #include <chrono>
 #include <thread>
 
+#include "platform/download/download_naming.h"
+#include "platform/http_client.h"
 #include "platform/message_box.h"
 #include "platform/qt_text.h"
 #include "platform/shell.h"
@@ -13,21 +16,70 @@
 #include "platform/ui_thread.h"
 #include "ui/update_download_window.h"
 #include "update/progress_text.h"
+#include "update/update_outcome.h"
+#include "update/update_signature.h"
 
 namespace zedade {
 
 Text UpdateFileName() { return Gbk("Rizavud1.1版.exe"); }
+
+namespace {
+
+// Tells the user why no update is coming and ends the program, once the window's loop runs.
+void EndWithMessage(ui::UpdateDownloadWindow& window, UpdateContext& context, Text message) {
+  QTimer::singleShot(0, &window, [&context, message = std::move(message)] {
+    ShowMessageBox(message, mb::kOk);
+    context.endProgram(0);
+  });
+}
+
+// The address as the downloader sends it, followed by ".sig".
+std::string SignatureAddress(const Text& url) {
+  std::string utf8 = Utf8(url);
+  if (utf8.empty()) utf8 = url;
+  return download::WireAddress(utf8) + ".sig";
+}
+
+}  // namespace
+
+std::string CheckUpdateSignature(const std::string& publicKey, const std::string& signatureAddress,
+                                 const std::string& path) {
+  const HttpResult fetched = FetchHttp(Text(signatureAddress));
+  if (fetched.outcome != HttpResult::Outcome::Complete || fetched.status != 200) return "没有找到更新文件的签名";
+  using update_signature::Check;
+  switch (update_signature::VerifyFile(publicKey, std::string(fetched.body.begin(), fetched.body.end()), path)) {
+    case Check::Valid: return {};
+    case Check::NoKey: return "此版本没有内置更新签名密钥";
+    case Check::BadKey: return "程序内置的签名密钥无效";
+    case Check::MalformedSignature: return "签名格式不对";
+    case Check::Unreadable: return "无法读取下载的文件";
+    case Check::Mismatch: break;
+  }
+  return "签名与文件不符";
+}
 
 void OnUpdateDownloadWindowCreated(ui::UpdateDownloadWindow& window, UpdateContext& context) {
   SetUpdateTask(context.taskParam, context.updateAddress.value_or(Text()), Gbk(context.desktopFolder),
                 [&context](int type, int, int64_t value, int64_t, Download*) {
                   return UpdateTaskCallback(context, type, value);
                 });
-  AddTask(context.download, context.taskParam);
+  bool started = false;
+  if (!context.updatePublicKey.empty()) {
+    SetTaskFileCheck(context.download, [key = context.updatePublicKey,
+                                        address = SignatureAddress(context.taskParam.Url)](const std::string& path) {
+      return CheckUpdateSignature(key, address, path);
+    });
+    started = AddTask(context.download, context.taskParam);
+  }
   if (context.attachSkin) context.attachSkin();
   QObject::connect(window.timer("时钟"), &Timer::tick, &window, [&window, &context] {
     ShowUpdateProgress(window, context.download, context.totalSize.load());
   });
+  if (context.updatePublicKey.empty()) {
+    EndWithMessage(window, context, NoUpdateKeyMessage());
+  } else if (!started) {
+    EndWithMessage(window, context, RefusedAddressMessage());
+  }
 }
 
 void ShowUpdateProgress(ui::UpdateDownloadWindow& window, const Download& download, double totalSize) {
@@ -44,8 +96,12 @@ int UpdateTaskCallback(const UpdateContext& context, int type, int64_t value) {
     context.totalSize.store(static_cast<double>(value));
   } else if (type == kTaskEventEnded) {
     std::this_thread::sleep_for(2000ms);
-    RunOnUiThreadBlocking([] { ShowMessageBox(Gbk("下载完成,请删除旧版本，自动更新在桌面"), mb::kOk); });
-    StartProgram(context.desktopFolder + "/" + Utf8(UpdateFileName()));
+    // Only the file this task wrote and verified is started; a failure says why and starts nothing.
+    const std::optional<DownloadResult> result = GetTaskResult(context.download);
+    const bool complete = result && result->complete && !result->path.empty();
+    const Text message = complete ? CompletionMessage() : FailureMessage(result.value_or(DownloadResult{}));
+    RunOnUiThreadBlocking([&message] { ShowMessageBox(message, mb::kOk); });
+    if (complete) StartProgram(result->path);
     std::this_thread::sleep_for(3000ms);
     context.endProgram(0);
   }

@@ -26,17 +26,25 @@ struct UpdateContext {
   std::function<void()> attachSkin;
   std::function<void(int exitCode)> endProgram;  // from the downloader's thread too
   std::string desktopFolder;                     // where the update goes and is started from
+  std::string updatePublicKey;                   // base64 Ed25519 key; empty: no update is started
 };
 
-// The window's created handler: hands the update task to the Download object and binds the
-// one-second timer that shows the progress.
+// The window's created handler: hands the update task to the Download object, with the check that
+// the file is signed by the built-in key, and binds the one-second timer that shows the progress.
+// Without a key, or with an address the downloader refuses, it tells the user at once and ends.
 void OnUpdateDownloadWindowCreated(ui::UpdateDownloadWindow& window, UpdateContext& context);
 
 // One tick of the window's timer.
 void ShowUpdateProgress(ui::UpdateDownloadWindow& window, const Download& download, double totalSize);
 
 // The update task's events, on the downloader's thread: 3 keeps the size; 4 waits, tells the user
-// on the user-interface thread, starts the downloaded program and ends this one.
+// on the user-interface thread how the task ended, starts the file that the task wrote and
+// verified (never another one), and ends this one.
 int UpdateTaskCallback(const UpdateContext& context, int type, int64_t value);
+
+// The check of a downloaded update: its signature, fetched from the update address followed by
+// ".sig", must verify with the key. Answers why not in the user's words (UTF-8), or empty.
+std::string CheckUpdateSignature(const std::string& publicKey, const std::string& signatureAddress,
+                                 const std::string& path);
 
 }  // namespace zedade

@@ -103,10 +103,12 @@ TEST(CommandLinePrintConfig, ShowsEveryAddressWithItsSourceAndTheFilesProblems) 
     SCOPED_TRACE(std::string(row.key));
     const bool fromFile = row.key == "universal_parser_host";
     const std::string value = fromFile ? "127.0.0.1:18080" : std::string(row.builtIn);
-    const size_t at = run.out.find("\n" + std::string(row.key) + " = " + value + " ");
+    // A build-only row is shown as a comment: the file cannot set it.
+    const bool buildOnly = row.scope == SettingScope::BuildOnly;
+    const size_t at = run.out.find(std::string(buildOnly ? "\n# " : "\n") + std::string(row.key) + " = " + value + " ");
     ASSERT_NE(at, std::string::npos) << run.out;
     const std::string line = run.out.substr(at + 1, run.out.find('\n', at + 1) - at - 1);
-    EXPECT_TRUE(line.ends_with(fromFile ? "# file" : "# built in")) << line;
+    EXPECT_TRUE(line.ends_with(fromFile ? "# file" : buildOnly ? "# built in; fixed when building" : "# built in")) << line;
   }
   EXPECT_EQ(run.err, "zedade: " + file + ":2: announcement_url: not a valid url: the address must begin with http:// or "
                      "https://; the built-in value is kept\n"

@@ -1,4 +1,4 @@
-#include "platform/downloader.h"
+#include "platform/download/downloader.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <thread>
 
 #include <fcntl.h>
@@ -238,6 +239,7 @@ DownloadRequest RequestFor(const std::string& url, const std::string& savePath, 
   request.connectTimeoutMs = 2000;
   request.sendTimeoutMs = 2000;
   request.receiveTimeoutMs = 2000;
+  request.retryPauseMs = 10;
   request.onEvent = events.handler();
   return request;
 }
@@ -343,40 +345,49 @@ TEST(DownloaderTest, CopesWithServersThatDoNotServeRanges) {
   }
 }
 
-// A broken download ends with event 4 and is never found under the file's name.
+// A broken download ends with event 4, is never found under the file's name, and leaves no
+// partial file (nothing would resume it).
 TEST(DownloaderTest, BrokenDownloadsEndWithoutTheFinalName) {
   struct Case {
     const char* name;
     const char* path;
     int receiveTimeoutMs;
     const char* reason;  // part of the result's error
-    bool partKept;
+    DownloadFailure failure;
   };
   const Case cases[] = {
-      {"ConnectionDropped", "/drop/f.bin", 2000, "", true},
-      {"StallsMidway", "/stall/f.bin", 300, "nothing received", true},
-      {"NeverAnswers", "/silent", 300, "no answer", false},
-      {"NotFound", "/files/none.bin", 2000, "404", false},
+      {"ConnectionDropped", "/drop/f.bin", 2000, "(after 2 tries)", DownloadFailure::Dropped},
+      {"StallsMidway", "/stall/f.bin", 300, "nothing received", DownloadFailure::Stalled},
+      {"NeverAnswers", "/silent", 300, "no answer", DownloadFailure::Stalled},
+      {"NotFound", "/files/none.bin", 2000, "404", DownloadFailure::ServerStatus},
+      {"ConnectionRefused", "", 2000, "(after 2 tries)", DownloadFailure::Unreachable},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FileSite site({{"f.bin", Bytes(600 * 1024)}});
     TempDir dir;
     Events events;
-    DownloadRequest request = RequestFor(site.url(c.path), (dir.path() / "f.bin").string(), events);
+    // Port 1 on loopback: nothing listens there.
+    const std::string url = *c.path ? site.url(c.path) : "http://127.0.0.1:1/f.bin";
+    DownloadRequest request = RequestFor(url, (dir.path() / "f.bin").string(), events);
     request.receiveTimeoutMs = c.receiveTimeoutMs;
     request.sendTimeoutMs = 100;
+    request.maxTries = 2;
     Downloader downloader;
     ASSERT_TRUE(downloader.start(request));
     ASSERT_TRUE(events.waitForEnd());
     EXPECT_EQ(events.ofType(download_event::kTaskEnded).size(), 1u);
     EXPECT_EQ(events.all().back().value2, 0);
-    EXPECT_FALSE(fs::exists(dir.path() / "f.bin"));
-    EXPECT_EQ(fs::exists(dir.path() / "f.bin.part"), c.partKept);
+    EXPECT_TRUE(dir.names().empty()) << ::testing::PrintToString(dir.names());
     const auto result = downloader.result();
     ASSERT_TRUE(result.has_value());
     EXPECT_FALSE(result->complete);
+    EXPECT_TRUE(result->path.empty());
+    EXPECT_EQ(result->failure, c.failure) << result->error;
     EXPECT_NE(result->error.find(c.reason), std::string::npos) << result->error;
+    if (c.failure == DownloadFailure::ServerStatus) {
+      EXPECT_EQ(result->status, 404);
+    }
     EXPECT_EQ(events.all().back().value, downloader.doneLength());
     site.release();
   }
@@ -729,6 +740,311 @@ TEST(DownloaderTest, DestructionDoesNotWaitForAThreadInACallback) {
     EXPECT_EQ(fs::exists(dir.path() / "f.bin"), c.fileStored);
     EXPECT_EQ(ReadFile(dir.path() / "old.bin"), "old");
     EXPECT_FALSE(fs::exists(dir.path() / "old (1).bin"));
+  }
+}
+
+// The first byte of "Range: bytes=a-" or "bytes=a-b" in a raw request; 0 without a range.
+int64_t FirstByteAsked(const std::string& request) {
+  const size_t at = request.find("Range: bytes=");
+  return at == std::string::npos ? 0 : std::atoll(request.c_str() + at + 13);
+}
+
+// One past the last byte asked for, or `size` when the range is open or missing.
+int64_t EndAsked(const std::string& request, int64_t size) {
+  const size_t at = request.find("Range: bytes=");
+  if (at == std::string::npos) return size;
+  const size_t dash = request.find('-', at);
+  const size_t lineEnd = request.find("\r\n", at);
+  if (dash + 1 == lineEnd) return size;
+  return std::min<int64_t>(size, std::atoll(request.c_str() + dash + 1) + 1);
+}
+
+// A 206 answer for [first, end) of `data`, of which only `sent` body bytes go out before the
+// connection closes.
+void SendRange(int fd, const std::string& data, int64_t first, int64_t end, int64_t sent,
+               const std::string& extraHeaders = "") {
+  RawHttpServer::SendAll(fd, "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(first) + "-" +
+                                 std::to_string(end - 1) + "/" + std::to_string(data.size()) +
+                                 "\r\nContent-Length: " + std::to_string(end - first) + "\r\n" + extraHeaders +
+                                 "Connection: close\r\n\r\n" + data.substr(first, std::min(sent, end - first)));
+}
+
+// Samples doneLength until the task ends; the largest step back seen (0 when it never decreased).
+int64_t LargestDecrease(const Downloader& downloader, Events& events) {
+  int64_t last = 0;
+  int64_t decrease = 0;
+  while (events.ofType(download_event::kTaskEnded).empty()) {
+    const int64_t now = downloader.doneLength();
+    decrease = std::max(decrease, last - now);
+    last = now;
+    std::this_thread::sleep_for(1ms);
+  }
+  return decrease;
+}
+
+TEST(DownloaderTest, ResumesEachDroppedConnectionFromItsFirstMissingByte) {
+  const int64_t size = 3 * 1000 * 1000;
+  const std::string data = Bytes(static_cast<size_t>(size));
+  // Each of the three parts' first answers breaks off at a different offset.
+  const std::map<int64_t, int64_t> dropAfter = {{0, 100000}, {1000000, 250000}, {2000000, 999999}};
+  std::mutex mutex;
+  std::set<int64_t> dropped;
+  RawHttpServer server([&](int fd, const std::string& request) {
+    const int64_t first = FirstByteAsked(request);
+    const int64_t end = EndAsked(request, size);
+    int64_t sent = end - first;
+    {
+      std::lock_guard lock(mutex);
+      const auto drop = dropAfter.find(first);
+      if (drop != dropAfter.end() && dropped.insert(first).second) sent = drop->second;
+    }
+    SendRange(fd, data, first, end, sent);
+  });
+  TempDir dir;
+  Events events;
+  Downloader downloader;
+  ASSERT_TRUE(downloader.start(RequestFor(server.url("/f.bin"), dir.folder(), events)));
+  EXPECT_EQ(LargestDecrease(downloader, events), 0);
+  ASSERT_TRUE(events.waitForEnd());
+  EXPECT_EQ(events.all().back().value2, 1) << downloader.result()->error;
+  EXPECT_EQ(downloader.doneLength(), size);
+  EXPECT_EQ(events.all().back().value, size);
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"f.bin"});
+  EXPECT_TRUE(ReadFile(dir.path() / "f.bin") == data);
+  std::vector<std::string> ranges;
+  for (const std::string& request : server.requests()) {
+    const size_t at = request.find("Range: ");
+    ranges.push_back(request.substr(at + 7, request.find("\r\n", at) - at - 7));
+  }
+  // The three parts, then each from its first byte not stored.
+  std::vector<std::string> expected = {"bytes=0-",          "bytes=1000000-1999999", "bytes=2000000-2999999",
+                                       "bytes=100000-999999", "bytes=1250000-1999999", "bytes=2999999-2999999"};
+  std::sort(ranges.begin(), ranges.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(ranges, expected);
+}
+
+// A long part over a connection that breaks every so often: each try brings bytes, so the part goes
+// on however many times it breaks; a try that brings nothing counts toward the limit.
+TEST(DownloaderTest, KeepsResumingWhileEachTryBringsBytes) {
+  const int64_t size = 8 * 1024 * 1024;
+  const std::string data = Bytes(static_cast<size_t>(size));
+  struct Case {
+    const char* name;
+    int64_t bytesPerAnswer;
+    bool complete;
+  };
+  const Case cases[] = {{"MegabytesEachTime", 1536 * 1024, true}, {"NothingAfterTheFirst", 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<int> answers{0};
+    RawHttpServer server([&](int fd, const std::string& request) {
+      const int64_t first = FirstByteAsked(request);
+      const int64_t end = EndAsked(request, size);
+      const bool firstAnswer = ++answers == 1;
+      SendRange(fd, data, first, end, firstAnswer ? 1536 * 1024 : c.bytesPerAnswer);
+    });
+    TempDir dir;
+    Events events;
+    DownloadRequest request = RequestFor(server.url("/f.bin"), dir.folder(), events);
+    request.connections = 1;
+    request.maxTries = 2;
+    Downloader downloader;
+    ASSERT_TRUE(downloader.start(request));
+    ASSERT_TRUE(events.waitForEnd(60s));
+    EXPECT_EQ(downloader.result()->complete, c.complete) << downloader.result()->error;
+    if (c.complete) {
+      EXPECT_TRUE(ReadFile(dir.path() / "f.bin") == data);
+      EXPECT_GE(server.requests().size(), 6u);
+    } else {
+      EXPECT_EQ(server.requests().size(), 3u) << "the first answer, then two tries that bring nothing";
+    }
+  }
+}
+
+TEST(DownloaderTest, StartsOverOnceWhenRangesStopOrTheFileChanges) {
+  const int64_t size = 900 * 1000;
+  const std::string data = Bytes(static_cast<size_t>(size));
+  struct Case {
+    const char* name;
+    // The answer to the n-th request (1-based): whole file or the range, and its ETag.
+    bool rangesAfterFirst;
+    bool etagChangesOnce;
+    bool etagChangesAlways;
+    bool dropsAfterStartingOver;  // the first answer after starting over breaks off half-way
+    bool complete;
+  };
+  const Case cases[] = {
+      {"RangesIgnoredAfterTheFirstAnswer", false, false, false, false, true},
+      {"FileChangedBetweenRequests", true, true, false, false, true},
+      {"FileChangesAgainAfterStartingOver", true, false, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<int> answers{0};
+    RawHttpServer server([&](int fd, const std::string& request) {
+      const int n = ++answers;
+      const std::string etag = c.etagChangesAlways ? std::to_string(n) : (c.etagChangesOnce && n > 1) ? "b" : "a";
+      const std::string etagHeader = "ETag: \"" + etag + "\"\r\n";
+      if (n > 1 && !c.rangesAfterFirst) {
+        RawHttpServer::SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n" + etagHeader +
+                                       "Connection: close\r\n\r\n" + data);
+        return;
+      }
+      const int64_t first = FirstByteAsked(request);
+      const int64_t end = EndAsked(request, size);
+      SendRange(fd, data, first, end, c.dropsAfterStartingOver && n == 4 ? (end - first) / 2 : end - first, etagHeader);
+    });
+    TempDir dir;
+    Events events;
+    Downloader downloader;
+    DownloadRequest request = RequestFor(server.url("/f.bin"), dir.folder(), events);
+    request.minPartBytes = 1;
+    ASSERT_TRUE(downloader.start(request));
+    ASSERT_TRUE(events.waitForEnd());
+    const auto result = downloader.result();
+    EXPECT_EQ(result->complete, c.complete) << result->error;
+    EXPECT_EQ(events.ofType(download_event::kSizeKnown).size(), 1u);
+    if (c.complete) {
+      EXPECT_EQ(dir.names(), std::vector<std::string>{"f.bin"});
+      EXPECT_TRUE(ReadFile(dir.path() / "f.bin") == data);
+      EXPECT_EQ(downloader.doneLength(), size) << "no byte counted twice";
+      // The file was asked for from its first byte twice: at the start and when starting over.
+      const auto requests = server.requests();
+      EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                              [](const std::string& r) { return r.find("Range: bytes=0-\r\n") != std::string::npos; }),
+                2);
+    } else {
+      EXPECT_EQ(result->failure, DownloadFailure::ServerChanged);
+      EXPECT_TRUE(dir.names().empty());
+    }
+  }
+}
+
+// A server that trickles a byte now and then never answers a connection's receive time-out, but
+// the low-speed rule ends it.
+TEST(DownloaderTest, ATricklingServerEndsByTheLowSpeedRule) {
+  std::atomic<bool> closing{false};
+  RawHttpServer server([&closing](int fd, const std::string&) {
+    RawHttpServer::SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n");
+    for (int i = 0; i < 200 && !closing; ++i) {
+      if (::send(fd, "x", 1, MSG_NOSIGNAL) != 1) return;
+      std::this_thread::sleep_for(50ms);
+    }
+  });
+  TempDir dir;
+  Events events;
+  DownloadRequest request = RequestFor(server.url("/f.bin"), dir.folder(), events);
+  request.receiveTimeoutMs = 5000;
+  request.lowSpeedBytes = 1024;
+  request.lowSpeedMs = 400;
+  request.maxTries = 2;
+  Downloader downloader;
+  ASSERT_TRUE(downloader.start(request));
+  const bool ended = events.waitForEnd(30s);
+  closing = true;
+  ASSERT_TRUE(ended);
+  const auto result = downloader.result();
+  EXPECT_FALSE(result->complete);
+  EXPECT_EQ(result->failure, DownloadFailure::Stalled);
+  EXPECT_NE(result->error.find("bytes per second"), std::string::npos) << result->error;
+  EXPECT_TRUE(dir.names().empty());
+}
+
+TEST(DownloaderTest, AClaimLargerThanTheFreeSpaceFailsAtOnce) {
+  const int64_t claimed = int64_t{1} << 50;  // a pebibyte
+  RawHttpServer server([claimed](int fd, const std::string&) {
+    RawHttpServer::SendAll(fd, "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-999/" + std::to_string(claimed) +
+                                   "\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n" + std::string(1000, 'x'));
+  });
+  TempDir dir;
+  Events events;
+  Downloader downloader;
+  ASSERT_TRUE(downloader.start(RequestFor(server.url("/f.bin"), dir.folder(), events)));
+  ASSERT_TRUE(events.waitForEnd());
+  const auto result = downloader.result();
+  EXPECT_FALSE(result->complete);
+  EXPECT_EQ(result->failure, DownloadFailure::NoSpace) << result->error;
+  EXPECT_EQ(result->size, claimed);
+  EXPECT_TRUE(dir.names().empty());
+  EXPECT_EQ(server.requests().size(), 1u) << "no part was asked for";
+}
+
+TEST(DownloaderTest, TwoDownloadersOnOneNameKeepToFilesOfTheirOwn) {
+  const std::string data = Bytes(400 * 1024);
+  FileSite site({{"f.bin", data}});
+  TempDir dir;
+  Events firstEvents;
+  Events secondEvents;
+  Downloader first;
+  Downloader second;
+  ASSERT_TRUE(first.start(RequestFor(site.url("/gated/f.bin"), dir.folder(), firstEvents)));
+  ASSERT_TRUE(second.start(RequestFor(site.url("/gated/f.bin"), dir.folder(), secondEvents)));
+  ASSERT_TRUE(WaitFor([&] {
+    return first.doneLength() == static_cast<int64_t>(data.size() / 2) &&
+           second.doneLength() == static_cast<int64_t>(data.size() / 2);
+  }));
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"f (1).bin.part", "f.bin.part"}));
+  site.release();
+  ASSERT_TRUE(firstEvents.waitForEnd());
+  ASSERT_TRUE(secondEvents.waitForEnd());
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"f (1).bin", "f.bin"}));
+  EXPECT_NE(first.result()->path, second.result()->path);
+  EXPECT_TRUE(ReadFile(first.result()->path) == data);
+  EXPECT_TRUE(ReadFile(second.result()->path) == data);
+}
+
+TEST(DownloaderTest, ALinkAtThePartialNameIsNotFollowed) {
+  const std::string data = Bytes(1000);
+  FileSite site({{"f.bin", data}});
+  TempDir dir;
+  WriteFile(dir.path() / "victim", "keep me");
+  fs::create_symlink(dir.path() / "victim", dir.path() / "f.bin.part");
+  Events events;
+  Downloader downloader;
+  ASSERT_TRUE(downloader.start(RequestFor(site.url("/files/f.bin"), dir.folder(), events)));
+  ASSERT_TRUE(events.waitForEnd());
+  EXPECT_EQ(events.all().back().value2, 1);
+  EXPECT_EQ(ReadFile(dir.path() / "victim"), "keep me");
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "f.bin.part"));
+  EXPECT_EQ(downloader.result()->path, (dir.path() / "f (1).bin").string());
+  EXPECT_TRUE(ReadFile(dir.path() / "f (1).bin") == data);
+}
+
+TEST(DownloaderTest, OnlyAVerifiedFileGetsItsFinalName) {
+  const std::string data = Bytes(300 * 1024);
+  FileSite site({{"f.bin", data}});
+  struct Case {
+    const char* name;
+    std::string refusal;
+  };
+  for (const Case& c : {Case{"Accepted", ""}, Case{"Refused", "signature does not match"}}) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    Events events;
+    DownloadRequest request = RequestFor(site.url("/files/f.bin"), dir.folder(), events);
+    std::string seenBytes;
+    std::string seenPath;
+    request.verify = [&](const std::string& path) {
+      seenPath = path;
+      seenBytes = ReadFile(path);
+      return c.refusal;
+    };
+    Downloader downloader;
+    ASSERT_TRUE(downloader.start(request));
+    ASSERT_TRUE(events.waitForEnd());
+    EXPECT_EQ(seenPath, (dir.path() / "f.bin.part").string());
+    EXPECT_TRUE(seenBytes == data) << "the check sees every byte";
+    const auto result = downloader.result();
+    EXPECT_EQ(result->complete, c.refusal.empty());
+    EXPECT_EQ(events.all().back().value2, c.refusal.empty() ? 1 : 0);
+    if (c.refusal.empty()) {
+      EXPECT_EQ(dir.names(), std::vector<std::string>{"f.bin"});
+    } else {
+      EXPECT_EQ(result->failure, DownloadFailure::NotVerified);
+      EXPECT_EQ(result->error, c.refusal);
+      EXPECT_TRUE(dir.names().empty());
+    }
   }
 }
 

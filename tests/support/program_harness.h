@@ -55,6 +55,9 @@ inline int runProgram(const std::function<void(Program&)>& scenario, const Progr
   RecordingSite site(run.site);
   MessageBoxAnswerer answerer(run.answers);
   answerer.setAnswerLimit(run.answerLimit);
+  answerer.onShown = [](const MessageBoxAnswerer::Seen& box) {
+    std::fprintf(stderr, "message box: %s\n", box.text.c_str());
+  };
   watchShutdown();
   Addresses addresses = Addresses::onHost(site.hostPort());
   if (run.adjustAddresses) run.adjustAddresses(addresses);

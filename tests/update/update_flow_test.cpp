@@ -12,10 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <vector>
 
 #include "program_harness.h"
 #include "standin_pages.h"
 #include "ui/update_download_window.h"
+#include "update/task_param.h"
 
 namespace zedade {
 namespace {
@@ -107,6 +109,119 @@ TEST(UpdateFlowDeathTest, EscBeforeTheUpdateStartsEndsWithoutStartingIt) {
   EXPECT_EXIT(runProgramAndExit(nullptr, run), ::testing::ExitedWithCode(0),
               AllOf(testing::ShutdownRanOnceOnUiThread(), Not(HasSubstr("下载完成"))));
   EXPECT_FALSE(fs::exists(home / "Desktop" / "zedade-update-started.txt"));
+}
+
+// How the update ends against a misbehaving site, a hostile one, or in a build without a key: each
+// row runs the whole program in a child process; the parent looks at the desktop afterwards.
+struct UpdateEnding {
+  const char* name;
+  standin::UpdateServing serving;
+  std::vector<std::string> message;  // parts of the last message box's text
+  std::string started;               // the file that was started; empty: none
+  std::vector<std::string> desktop;  // what the desktop holds afterwards
+  bool withKey = true;
+  bool existingFile = false;  // a text document of the update's name lies on the desktop
+  std::string updateAddress = {};  // another announced address
+};
+
+const char* const kDone = "下载完成,请删除旧版本，自动更新在桌面";
+const char* const kUpdate = "Rizavud1.1版.exe";
+const char* const kNote = "zedade-update-started.txt";
+
+std::vector<std::string> DesktopNames(const fs::path& desktop) {
+  std::vector<std::string> names;
+  if (!fs::exists(desktop)) return names;
+  for (const auto& entry : fs::directory_iterator(desktop)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void RunUpdateEnding(const UpdateEnding& row) {
+  SCOPED_TRACE(row.name);
+  const fs::path home = freshHome(row.name);
+  const fs::path desktop = home / "Desktop";
+  const std::string notes = "my notes, not a program\n";
+  if (row.existingFile) {
+    fs::create_directories(desktop);
+    std::ofstream(desktop / kUpdate) << notes;
+    fs::permissions(desktop / kUpdate, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  }
+  ProgramRun run = newerVersionAcceptedWith(home);
+  run.site.update = row.serving;
+  run.site.updateAddress = row.updateAddress;
+  const auto watchAndWindow = run.adjustAddresses;
+  run.adjustAddresses = [watchAndWindow, withKey = row.withKey](Addresses& addresses) {
+    watchAndWindow(addresses);
+    if (!withKey) addresses.updatePublicKey.clear();
+    // A stall shows within a second here, and retries come quickly.
+    DownloadTuning tuning;
+    tuning.lowSpeedMs = 1000;
+    tuning.retryPauseMs = 50;
+    SetDefaultDownloadTuning(tuning);
+  };
+  ::testing::Matcher<const std::string&> message = HasSubstr("message box: " + std::string(row.message.front()));
+  for (const std::string& part : row.message) message = AllOf(message, HasSubstr(part));
+  EXPECT_EXIT(runProgramAndExit(nullptr, run), ::testing::ExitedWithCode(0),
+              AllOf(message, testing::ShutdownRanOnceOnUiThread()));
+  EXPECT_EQ(DesktopNames(desktop), row.desktop);
+  if (row.started.empty()) {
+    EXPECT_FALSE(fs::exists(desktop / kNote)) << "nothing was started";
+  } else {
+    EXPECT_EQ(ReadAll(desktop / kNote), "stand-in update started as " + (desktop / row.started).string() + "\n");
+    EXPECT_TRUE(ReadAll(desktop / row.started) == standin::UpdateProgram()) << "byte for byte";
+  }
+  if (row.existingFile) {
+    EXPECT_EQ(ReadAll(desktop / kUpdate), notes);
+    EXPECT_EQ(fs::status(desktop / kUpdate).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
+        << "the program changes the mode of no file it did not write";
+  }
+}
+
+TEST(UpdateFlowDeathTest, SurvivesAFlakyNetworkOrSaysWhyNot) {
+  using enum standin::UpdateServing;
+  const UpdateEnding rows[] = {
+      {"whole", Normal, {kDone}, kUpdate, {kUpdate, kNote}},
+      {"dropped-once", DropEachRangeOnce, {kDone}, kUpdate, {kUpdate, kNote}},
+      {"stalled-once", StallEachRangeOnce, {kDone}, kUpdate, {kUpdate, kNote}},
+      {"ranges-stop", RangesIgnoredAfterFirst, {kDone}, kUpdate, {kUpdate, kNote}},
+      {"file-changed", ChangedAfterFirst, {kDone}, kUpdate, {kUpdate, kNote}},
+      {"dropped-for-good", DropForGood, {"更新下载失败：连接中断（已下载 ", " / 1MB），请稍后重试"}, "", {}},
+  };
+  for (const UpdateEnding& row : rows) RunUpdateEnding(row);
+}
+
+TEST(UpdateFlowDeathTest, StartsTheFileItWroteAndNoOther) {
+  using enum standin::UpdateServing;
+  const UpdateEnding rows[] = {
+      {"existing-file", Normal, {kDone}, "Rizavud1.1版 (1).exe", {"Rizavud1.1版 (1).exe", kUpdate, kNote}, true, true},
+      {"other-name", OtherName, {kDone}, standin::kOtherUpdateName, {standin::kOtherUpdateName, kNote}},
+  };
+  for (const UpdateEnding& row : rows) RunUpdateEnding(row);
+}
+
+TEST(UpdateFlowDeathTest, StartsNothingItCannotVerify) {
+  using enum standin::UpdateServing;
+  const std::vector<std::string> notVerified = {"更新文件没有通过验证", "已删除，没有启动"};
+  auto because = [&](const char* reason) {
+    std::vector<std::string> parts = notVerified;
+    parts.push_back(reason);
+    return parts;
+  };
+  const UpdateEnding rows[] = {
+      {"bad-signature", BadSignature, because("签名与文件不符"), "", {}},
+      {"no-signature", NoSignature, because("没有找到更新文件的签名"), "", {}},
+      {"other-key", OtherKeySignature, because("签名与文件不符"), "", {}},
+      {"truncated", TruncatedSignedWhole, because("签名与文件不符"), "", {}},
+      {"no-key", Normal, {"此版本没有内置更新签名密钥"}, "", {}, false},
+      {"refused-address", Normal, {"更新下载失败：公告中的更新地址无法下载"}, "", {}, true, false, "file:///etc/hosts"},
+  };
+  for (const UpdateEnding& row : rows) RunUpdateEnding(row);
 }
 
 }  // namespace

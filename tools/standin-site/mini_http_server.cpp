@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <sstream>
 
@@ -213,12 +214,15 @@ void MiniHttpServer::handleConnection(int socket) {
   }
   std::string out = "HTTP/1.1 " + std::to_string(response.status) + " " + reasonOf(response.status) + "\r\n";
   out += "Content-Type: " + response.contentType + "\r\n";
-  out += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  if (response.sendLength) out += "Content-Length: " + std::to_string(body.size()) + "\r\n";
   out += "Cache-Control: no-store\r\nConnection: close\r\n" + extra;
   for (const auto& [name, value] : response.headers) out += name + ": " + value + "\r\n";
   out += "\r\n";
-  if (request.method != "HEAD") out += body;
+  if (request.method != "HEAD") {
+    out += response.bodyBytesSent ? body.substr(0, *response.bodyBytesSent) : body;
+  }
   sendAll(socket, out.data(), out.size());
+  if (response.stallMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(response.stallMs));
   ::shutdown(socket, SHUT_WR);
   ::close(socket);
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +30,12 @@ class MiniHttpServer {
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
     bool acceptRanges = false;  // serve "Range: bytes=a-b" of the body
+    // A misbehaving server, for tests: no Content-Length (the body ends with the connection);
+    // only the first bodyBytesSent bytes of the body, then silence for stallMs, then the
+    // connection closes.
+    bool sendLength = true;
+    std::optional<size_t> bodyBytesSent;
+    int stallMs = 0;
   };
   // Returns false when the request is not for it; the next handler is asked.
   using Handler = std::function<bool(const Request&, Response&)>;

@@ -1,8 +1,15 @@
 #include "standin_pages.h"
 
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <set>
 #include <string>
 
 #include "platform/text.h"
+#include "test_update_key.h"
+#include "update/update_signature.h"
 
 namespace standin {
 namespace {
@@ -60,14 +67,16 @@ std::string ParserPage(const std::string& service, const std::string& rawTarget,
   return html;
 }
 
-std::string AnnouncementPage(const std::string& version, const std::string& hostPort) {
+std::string AnnouncementPage(const std::string& version, const std::string& hostPort,
+                             const std::string& updateAddress) {
   const std::string utf8 =
       "<!doctype html><html><head><meta charset=gbk><title>公告</title></head><body><pre>\n"
       "Zedade 公告\n"
       "////开始\n"
       "最新版本=" + version + "}\n"
       "窗口标题=Zedade 视频解析 v3.0 (stand-in){\n"
-      "更新地址=http://" + hostPort + "/update/Rizavud1.1版.exe完毕\n"
+      "更新地址=" + (updateAddress.empty() ? "http://" + hostPort + "/update/Rizavud1.1版.exe" : updateAddress) +
+      "完毕\n"
       "更新说明=欢迎使用 Zedade：复制视频地址，点击万能解析即可播放。本页来自本机的替身站点。#\n"
       "////结束\n"
       "</pre></body></html>\n";
@@ -102,12 +111,103 @@ std::string UpdateProgram() {
   std::string script =
       "#!/bin/sh\n"
       "# Zedade stand-in update: the program that the update downloads and starts.\n"
-      "echo \"stand-in update started $(date)\" > \"$(dirname \"$0\")/zedade-update-started.txt\"\n"
+      "echo \"stand-in update started as $0\" > \"$(dirname \"$0\")/zedade-update-started.txt\"\n"
       "exit 0\n";
   const std::string padding = "# padding so that the download is large enough for several connections\n";
   while (script.size() < (1 << 20)) script += padding;
   return script;
 }
+
+std::string UpdateSignature() {
+  static const std::string signature =
+      zedade::update_signature::Sign(kTestUpdatePrivateKey, UpdateProgram()).value_or(std::string());
+  return signature;
+}
+
+namespace {
+
+// The first bytes asked for so far, for the servings that misbehave once per range.
+struct UpdateRequests {
+  std::mutex mutex;
+  std::set<size_t> firstBytes;
+  int answers = 0;
+};
+
+size_t FirstByteAsked(const MiniHttpServer::Request& request) {
+  const auto range = request.headers.find("range");
+  if (range == request.headers.end() || range->second.rfind("bytes=", 0) != 0) return 0;
+  return static_cast<size_t>(std::strtoull(range->second.c_str() + 6, nullptr, 10));
+}
+
+void ServeUpdate(UpdateServing serving, UpdateRequests& served, const MiniHttpServer::Request& request,
+                 MiniHttpServer::Response& response) {
+  using enum UpdateServing;
+  static const std::string program = UpdateProgram();
+  response.contentType = "application/octet-stream";
+  if (request.path.ends_with(".sig")) {
+    response.contentType = "text/plain";
+    switch (serving) {
+      case NoSignature:
+        response.status = 404;
+        response.body = "<p>not found</p>";
+        break;
+      case BadSignature: {
+        std::mt19937 random(7);
+        std::string noise(64, '\0');
+        for (char& c : noise) c = static_cast<char>(random() & 0xFF);
+        response.body = zedade::update_signature::Base64(noise) + "\n";
+        break;
+      }
+      case OtherKeySignature:
+        response.body = zedade::update_signature::Sign(kOtherPrivateKey, program).value_or("") + "\n";
+        break;
+      default:
+        response.body = UpdateSignature() + "\n";
+    }
+    return;
+  }
+  response.body = program;
+  response.acceptRanges = true;
+  int answer = 0;
+  bool firstForItsByte = false;
+  {
+    std::lock_guard lock(served.mutex);
+    answer = ++served.answers;
+    firstForItsByte = served.firstBytes.insert(FirstByteAsked(request)).second;
+  }
+  switch (serving) {
+    case DropEachRangeOnce:
+      if (firstForItsByte) response.bodyBytesSent = 100000;
+      break;
+    case StallEachRangeOnce:
+      if (firstForItsByte) {
+        response.bodyBytesSent = 100000;
+        response.stallMs = 3000;
+      }
+      break;
+    case DropForGood:
+      if (answer > 1) response.bodyBytesSent = 0;
+      break;
+    case RangesIgnoredAfterFirst:
+      response.acceptRanges = answer == 1;
+      break;
+    case ChangedAfterFirst:
+      response.headers.emplace_back("ETag", answer == 1 ? "\"first\"" : "\"second\"");
+      break;
+    case OtherName:
+      response.headers.emplace_back("Content-Disposition", std::string("attachment; filename=\"") + kOtherUpdateName + "\"");
+      break;
+    case TruncatedSignedWhole:
+      response.acceptRanges = false;
+      response.sendLength = false;
+      response.body = program.substr(0, program.size() * 2 / 5);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
 
 void RegisterRoutes(MiniHttpServer& server, const SiteOptions& options) {
   using Request = MiniHttpServer::Request;
@@ -135,16 +235,15 @@ void RegisterRoutes(MiniHttpServer& server, const SiteOptions& options) {
   server.handle([options](const Request& request, Response& response) {
     if (request.path != "/announcement.html") return false;
     const auto host = request.headers.find("host");
-    response.body = AnnouncementPage(options.announcedVersion, host == request.headers.end() ? "127.0.0.1" : host->second);
+    response.body = AnnouncementPage(options.announcedVersion, host == request.headers.end() ? "127.0.0.1" : host->second,
+                                     options.updateAddress);
     response.contentType = "text/html; charset=gbk";
     return true;
   });
-  server.handle([](const Request& request, Response& response) {
+  server.handle([serving = options.update, served = std::make_shared<UpdateRequests>()](const Request& request,
+                                                                                     Response& response) {
     if (request.path.rfind("/update/", 0) != 0) return false;
-    static const std::string program = UpdateProgram();
-    response.body = program;
-    response.contentType = "application/octet-stream";
-    response.acceptRanges = true;
+    ServeUpdate(serving, *served, request, response);
     return true;
   });
   server.handle([](const Request& request, Response& response) {

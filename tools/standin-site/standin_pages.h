@@ -8,21 +8,46 @@
 
 namespace standin {
 
+// How the update file and its signature are served: as they should be, or as a flaky network or
+// a hostile server would (tests).
+enum class UpdateServing {
+  Normal,
+  DropEachRangeOnce,       // the first answer for each first byte breaks off after 100000 bytes
+  DropForGood,             // after the first answer, every answer breaks off before its body
+  StallEachRangeOnce,      // the first answer for each first byte falls silent after 100000 bytes
+  RangesIgnoredAfterFirst, // the first answer honours Range, later ones send the whole file
+  ChangedAfterFirst,       // the first answer carries one ETag, later ones another
+  OtherName,               // the server names the file otherwise (Content-Disposition)
+  BadSignature,            // 64 random bytes as the signature
+  NoSignature,             // no ".sig" beside the file
+  OtherKeySignature,       // signed by another key than the program's
+  TruncatedSignedWhole,    // 40 % of the file, without a length; the signature is of the whole
+};
+
 struct SiteOptions {
   std::string announcedVersion = zedade::ProgramVersion();  // the running program's own version: up to date
+  UpdateServing update = UpdateServing::Normal;
+  std::string updateAddress;  // empty: the update file on this site
 };
+
+// The name the server gives the update file under UpdateServing::OtherName.
+inline constexpr const char* kOtherUpdateName = "Rizavud-1.3-setup.exe";
 
 // Registers every page of the stand-in site.
 void RegisterRoutes(MiniHttpServer& server, const SiteOptions& options);
 
-// The announcement page, in GBK, announcing `version`; the update address is on hostPort.
-std::string AnnouncementPage(const std::string& version, const std::string& hostPort);
+// The announcement page, in GBK, announcing `version`; the update address is on hostPort unless
+// another is given.
+std::string AnnouncementPage(const std::string& version, const std::string& hostPort,
+                             const std::string& updateAddress = "");
 
 // A results page of twelve entries (UTF-8) whose links are the site's video pages on hostPort.
 std::string ResultsPage(const std::string& hostPort, const std::string& keyword);
 
-// The update program served under /update/ (any name), with byte ranges.
+// The update program served under /update/ (any name), with byte ranges; "<name>.sig" beside it
+// is its signature by the throw-away test key (test_update_key.h).
 std::string UpdateProgram();
+std::string UpdateSignature();
 
 // The page a parsing service answers with for the page address it received.
 std::string ParserPage(const std::string& service, const std::string& rawTarget, const std::string& pageAddress);

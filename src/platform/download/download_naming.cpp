@@ -1,4 +1,4 @@
-#include "platform/download_naming.h"
+#include "platform/download/download_naming.h"
 
 #include <algorithm>
 #include <cctype>

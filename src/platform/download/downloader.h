@@ -59,22 +59,56 @@ struct DownloadRequest {
   // old file once the new one is whole. No call comes once the Downloader is being destroyed.
   std::function<int(const DownloadEvent&)> onEvent;
   std::function<void(const std::string&)> onLog;  // status messages, on the task's thread
+  // Called on the task's thread with the partial file's path once every byte is stored, before
+  // the file gets its final name: an empty answer accepts the file; otherwise the answer is why
+  // it is refused, and the file is removed. Not called once the Downloader is being destroyed.
+  std::function<std::string(const std::string& partPath)> verify;
+
+  // A connection slower than lowSpeedBytes per second over lowSpeedMs counts as stalled, as does
+  // one that is silent for receiveTimeoutMs.
+  int64_t lowSpeedBytes = 1024;
+  int lowSpeedMs = 30000;
+  // A part whose connection drops or stalls is asked again from its first byte not stored, up to
+  // this many tries in a row, after pauses of retryPauseMs, 2×, 4×, ...; a try that stored 1 MiB
+  // or more before it broke is followed at once and counts the tries afresh. A server that stops
+  // honouring ranges, or whose file changes meanwhile, makes the task start over once on one
+  // connection.
+  int maxTries = 5;
+  int retryPauseMs = 1000;
+};
+
+// Why a task is not complete, for the user's message.
+enum class DownloadFailure {
+  None,
+  Unreachable,   // no connection to the server
+  Dropped,       // the connection broke off and did not come back
+  Stalled,       // the server fell silent or too slow
+  ServerStatus,  // the server answered with an error status (DownloadResult::status)
+  ServerChanged, // the file changed under the download, or ranges stopped working, twice
+  NoSpace,       // the disk has not enough room
+  Disk,          // the file could not be created or written
+  NotVerified,   // the verify callback refused the file
+  Stopped,       // the owner stopped the task
 };
 
 struct DownloadResult {
   bool complete = false;
   int64_t bytes = 0;
-  // Where the file is: its final name when complete; otherwise the partial file (its final name
-  // followed by ".part"), or empty when nothing was stored.
+  int64_t size = -1;  // the file's size as the server told it; -1 when never told
+  // The file this task wrote, under its final name; empty unless complete (a task that does not
+  // complete removes its partial file).
   std::string path;
-  std::string error;  // why it is not complete
+  DownloadFailure failure = DownloadFailure::None;
+  long status = 0;    // the error status for DownloadFailure::ServerStatus
+  std::string error;  // why it is not complete, for logs
 };
 
 // Runs one task at a time on a thread of its own: one curl multi loop drives all its connections,
 // and each connection writes its bytes at their offsets in the file (through a small buffer of
-// its own), so memory does not grow with the file. The file is written as "<name>.part" and
-// renamed when whole, so a broken or stopped download is never found under the final name; a
-// partial file with some bytes in it is left for the user, an empty one is removed.
+// its own), so memory does not grow with the file. The file is written as "<name>.part", created
+// exclusively, and renamed when whole (and verified), so a broken or stopped download is never
+// found under the final name. A task that fails removes its partial file; one stopped by the
+// Downloader's destruction leaves it (nothing resumes it: a later task starts afresh beside it).
 //
 // start(), result() and the destructor belong to the owner's thread; doneLength() and running()
 // may also be called from other threads, only not during start().

@@ -1,0 +1,143 @@
+#include "platform/download/part_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/download/download_naming.h"
+
+namespace zedade::download {
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The k-th "name (k).ext" beside `path`.
+std::string Alternative(const std::string& path, int k) {
+  const std::string folder = FolderOf(path);
+  return folder + AlternativeFileName(path.substr(folder.size()), k);
+}
+
+}  // namespace
+
+int64_t FreeSpaceIn(const std::string& folder) {
+  struct statvfs info {};
+  if (::statvfs(folder.empty() ? "." : folder.c_str(), &info) != 0) return -1;
+  return static_cast<int64_t>(info.f_bavail) * static_cast<int64_t>(info.f_frsize);
+}
+
+PartFile::~PartFile() { abandon(); }
+
+bool PartFile::fail(std::string reason, int error) {
+  m_outOfSpace = error == ENOSPC || error == EDQUOT;
+  m_error = std::move(reason);
+  if (error != 0) m_error += std::string(": ") + std::strerror(error);
+  return false;
+}
+
+bool PartFile::create(const std::string& path, bool replaceFinal) {
+  abandon();
+  m_wantedPath = path;
+  m_replace = replaceFinal;
+  for (int k = 0; k <= 10000; ++k) {
+    const std::string candidate = k == 0 ? path : Alternative(path, k);
+    // The wanted name itself may stand taken when it is to be replaced.
+    if ((k > 0 || !replaceFinal) && Exists(candidate)) continue;
+    const std::string part = candidate + ".part";
+    m_fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (m_fd >= 0) {
+      m_finalPath = candidate;
+      m_partPath = part;
+      return true;
+    }
+    if (errno != EEXIST) return fail("cannot create " + part, errno);
+  }
+  return fail("no free name beside " + path, 0);
+}
+
+bool PartFile::reserve(int64_t size) {
+  if (m_fd < 0 || size <= 0) return true;
+  const int64_t free = FreeSpaceIn(FolderOf(m_partPath));
+  if (free >= 0 && size > free) {
+    m_outOfSpace = true;
+    m_error = "the file needs " + std::to_string(size) + " bytes, the disk has " + std::to_string(free) + " free";
+    return false;
+  }
+  // Claiming the space early finds a full disk before the download, not after.
+  if (::fallocate(m_fd, 0, 0, size) != 0 && (errno == ENOSPC || errno == EDQUOT)) {
+    const int error = errno;
+    [[maybe_unused]] const int ignored = ::ftruncate(m_fd, 0);
+    return fail("no room for " + std::to_string(size) + " bytes", error);
+  }
+  return true;
+}
+
+bool PartFile::writeAt(const char* data, size_t size, int64_t offset) {
+  while (size > 0) {
+    const ssize_t written = ::pwrite(m_fd, data, size, offset);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return fail("cannot write the file", errno);
+    }
+    data += written;
+    size -= static_cast<size_t>(written);
+    offset += written;
+  }
+  return true;
+}
+
+bool PartFile::restart() {
+  if (::ftruncate(m_fd, 0) != 0) return fail("cannot empty " + m_partPath, errno);
+  return true;
+}
+
+bool PartFile::commit() {
+  if (m_fd < 0) return fail("no file to commit", 0);
+  for (int k = 1; k <= 10000; ++k) {
+    if (m_replace) {
+      if (::rename(m_partPath.c_str(), m_finalPath.c_str()) == 0) break;
+      return fail("cannot rename " + m_partPath, errno);
+    }
+    if (::renameat2(AT_FDCWD, m_partPath.c_str(), AT_FDCWD, m_finalPath.c_str(), RENAME_NOREPLACE) == 0) break;
+    if (errno == EINVAL || errno == ENOSYS) {
+      // A file system without no-replace renames: a hard link fails on an existing name too.
+      if (::link(m_partPath.c_str(), m_finalPath.c_str()) == 0) {
+        ::unlink(m_partPath.c_str());
+        break;
+      }
+    }
+    if (errno != EEXIST) return fail("cannot rename " + m_partPath, errno);
+    m_finalPath = Alternative(m_wantedPath, k);  // someone took the name meanwhile
+  }
+  ::close(m_fd);
+  m_fd = -1;
+  m_partPath.clear();
+  return true;
+}
+
+void PartFile::leave() {
+  if (m_fd < 0) return;
+  ::close(m_fd);
+  m_fd = -1;
+}
+
+void PartFile::abandon() {
+  if (m_fd < 0) return;
+  ::close(m_fd);
+  m_fd = -1;
+  ::unlink(m_partPath.c_str());
+}
+
+}  // namespace zedade::download

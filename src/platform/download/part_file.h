@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zedade::download {
+
+// The file a task writes: "<final name>.part" while the bytes come, the final name once whole.
+// Both names are taken exclusively (never a file or link that is already there), so two running
+// copies never share or truncate one file and no link leads the bytes elsewhere. Every failure
+// leaves a reason in error().
+class PartFile final {
+ public:
+  PartFile() = default;
+  ~PartFile();  // abandons a file that was not committed
+  PartFile(const PartFile&) = delete;
+  PartFile& operator=(const PartFile&) = delete;
+
+  // Creates "<path>.part" for the final name `path`. When the final name is taken (and is not to
+  // be replaced) or the partial one is (another copy downloading, a file left by an earlier run, a
+  // link), it goes on with the first "name (k).ext" whose final and partial names are both free.
+  // `replaceFinal`: an existing file under the final name is replaced at commit; otherwise commit
+  // never replaces anything.
+  bool create(const std::string& path, bool replaceFinal);
+
+  // Claims `size` bytes on the disk ahead of the download. Fails, claiming nothing, when the file
+  // system has less space free.
+  bool reserve(int64_t size);
+
+  bool writeAt(const char* data, size_t size, int64_t offset);
+
+  // Empties the file, for a download that starts over.
+  bool restart();
+
+  // Closes the file and gives it its final name (another free one when the name was taken
+  // meanwhile and replacing was not allowed). On failure the partial file stays open.
+  bool commit();
+
+  // Closes and removes the partial file.
+  void abandon();
+
+  // Closes the partial file and leaves it where it is (a stopped task's bytes, for the user).
+  void leave();
+
+  bool isOpen() const { return m_fd >= 0; }
+  int fd() const { return m_fd; }
+  const std::string& partPath() const { return m_partPath; }
+  const std::string& finalPath() const { return m_finalPath; }
+  const std::string& error() const { return m_error; }
+  // The last failure was a lack of space.
+  bool outOfSpace() const { return m_outOfSpace; }
+
+ private:
+  bool fail(std::string reason, int error);
+
+  int m_fd = -1;
+  bool m_replace = false;
+  bool m_outOfSpace = false;
+  std::string m_wantedPath;
+  std::string m_finalPath;
+  std::string m_partPath;
+  std::string m_error;
+};
+
+// Bytes that an unprivileged user may still write in the folder's file system, or -1.
+int64_t FreeSpaceIn(const std::string& folder);
+
+}  // namespace zedade::download

@@ -1,0 +1,713 @@
+// The transfer loop: one curl multi loop on the task's thread drives the task's connections,
+// resumes parts whose connection drops or stalls, and starts over once when the server's file
+// changes or its ranges stop working.
+#include <curl/curl.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <chrono>
+#include <string_view>
+#include <vector>
+
+#include "platform/download/connection_setup.h"
+#include "platform/download/part_file.h"
+#include "platform/download/part_plan.h"
+#include "platform/download/recovery.h"
+#include "platform/download/response_head.h"
+#include "platform/download/task_state.h"
+#include "platform/download/download_naming.h"
+
+namespace zedade::download {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr int kPollMs = 20;
+// Received bytes are gathered per connection and written in blocks of this size: a write per
+// receive would double the system calls, which cost more than the copying.
+constexpr size_t kWriteBlock = 512 * 1024;
+// A try that stored at least this much before it broke resets its part's tries: a long part
+// over a connection that breaks now and then survives many breaks.
+constexpr int64_t kFreshTriesBytes = 1024 * 1024;
+
+// A request to be made: the task's first (the probe, whose answer decides size, name and parts)
+// or one for the rest of a part.
+struct Ask {
+  bool probe = false;
+  bool askRange = true;  // the probe asks "bytes=0-" over http, to learn whether ranges work
+  int64_t partBegin = 0;
+  int64_t begin = 0;
+  int64_t end = -1;  // one past the part's last byte; -1 while unknown
+  int tries = 1;     // tries of this part, this one included
+  Clock::time_point due;
+};
+
+struct Connection {
+  class Transfer* transfer = nullptr;
+  int index = 0;
+  CURL* easy = nullptr;
+  Ask ask;
+  int64_t position = 0;   // next byte to store
+  std::string unwritten;  // received bytes just before position, not yet in the file
+  bool checked = false;   // its answer has been accepted
+  bool whole = false;     // it reached its end and was cut off on purpose
+  bool settled = false;   // its answer led to a decision of the task; no retry of its own
+  bool answered = false;  // some byte of the answer has come
+  // Bytes of the answer so far; the loop notes when it last saw the count change, so that the
+  // callbacks need no clock.
+  int64_t received = 0;
+  int64_t receivedSeen = 0;
+  Clock::time_point added;
+  Clock::time_point lastActivity;
+  Clock::time_point windowStart;  // of the low-speed rule
+  int64_t windowReceived = 0;
+  DownloadFailure cutFor = DownloadFailure::None;  // why the loop cut it off itself
+  std::string cutReason;
+  ResponseHead head;  // the latest response's (a redirect starts a new one)
+  char error[CURL_ERROR_SIZE] = {};
+};
+
+enum class Decision { Go, AskWithoutRange, Stop };
+
+class Transfer {
+ public:
+  explicit Transfer(Downloader::Shared& shared)
+      : m_shared(shared), m_request(shared.request), m_http(SchemeOf(m_request.url).starts_with("http")),
+        m_address(WireAddress(m_request.url)) {}
+
+  DownloadResult run();
+
+  size_t onBody(Connection& c, const char* data, size_t size);
+  size_t onHeader(Connection& c, std::string_view line);
+  int watchSocket(curl_socket_t socket, int what, bool known);
+  void setTimer(long timeoutMs) {
+    if (timeoutMs < 0) {
+      m_curlTimer.reset();
+    } else {
+      m_curlTimer = Clock::now() + milliseconds(timeoutMs);
+    }
+  }
+
+ private:
+  void addConnection(const Ask& ask);
+  void addDueAsks();
+  void collectFinished();
+  void finishConnection(Connection& c, CURLcode code);
+  void cut(Connection& c, DownloadFailure why, std::string reason);
+  void retryOrGiveUp(Connection& c, DownloadFailure why, const std::string& reason);
+  bool acceptPartAnswer(Connection& c);
+  void askToStartOver(const std::string& reason);
+  void startOver();
+  Decision decide(Connection& probe);
+  bool openFile(const std::string& serverName);
+  bool flush(Connection& c);
+  void checkTimeouts();
+  void finish(DownloadResult& result);
+  void fail(DownloadFailure why, std::string reason, long status = 0) {
+    if (!m_failure.empty()) return;
+    m_failureKind = why;
+    m_failure = std::move(reason);
+    m_status = status;
+  }
+  int emit(int type, int connection, int64_t value, int64_t value2) {
+    int answer = 0;
+    if (m_request.onEvent) {
+      m_shared.callOut([&] { answer = m_request.onEvent(DownloadEvent{type, connection, value, value2}); });
+    }
+    return answer;
+  }
+  void log(const std::string& message) {
+    if (m_request.onLog) m_shared.callOut([&] { m_request.onLog(message); });
+  }
+  bool stopping() const { return m_shared.stopping.load(std::memory_order_relaxed); }
+
+  Downloader::Shared& m_shared;
+  const DownloadRequest& m_request;
+  const bool m_http;
+  const std::string m_address;
+  std::string m_partAddress;  // where the parts are fetched (the probe's address after redirects)
+  CURLM* m_multi = nullptr;
+  int m_epoll = -1;
+  int m_wake = -1;
+  std::optional<Clock::time_point> m_curlTimer;  // when curl wants to be called for its time-outs
+  std::vector<std::unique_ptr<Connection>> m_connections;
+  std::vector<Ask> m_asks;  // waiting for their time
+  int m_active = 0;
+  bool m_decided = false;
+  bool m_ranges = false;         // the server serves byte ranges of a file of known size
+  bool m_askedWithoutRange = false;
+  bool m_startOverWanted = false;
+  bool m_startedOver = false;
+  bool m_sizeReported = false;
+  std::optional<int64_t> m_size;
+  Validators m_validators;  // of the first answer
+  PartFile m_file;
+  DownloadFailure m_failureKind = DownloadFailure::None;
+  std::string m_failure;
+  long m_status = 0;
+};
+
+size_t BodyCallback(char* data, size_t, size_t size, void* user) {
+  auto& c = *static_cast<Connection*>(user);
+  return c.transfer->onBody(c, data, size);
+}
+
+size_t HeaderCallback(char* data, size_t, size_t size, void* user) {
+  auto& c = *static_cast<Connection*>(user);
+  return c.transfer->onHeader(c, std::string_view(data, size));
+}
+
+int SocketCallback(CURL*, curl_socket_t socket, int what, void* user, void* socketData) {
+  return static_cast<Transfer*>(user)->watchSocket(socket, what, socketData != nullptr);
+}
+
+int TimerCallback(CURLM*, long timeoutMs, void* user) {
+  static_cast<Transfer*>(user)->setTimer(timeoutMs);
+  return 0;
+}
+
+std::string Describe(const Connection& c, CURLcode code) {
+  return "connection " + std::to_string(c.index) + ": " + (c.error[0] ? c.error : curl_easy_strerror(code));
+}
+
+int Transfer::watchSocket(curl_socket_t socket, int what, bool known) {
+  if (what == CURL_POLL_REMOVE) {
+    ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, socket, nullptr);
+    return 0;
+  }
+  epoll_event event{};
+  event.events = ((what & CURL_POLL_IN) ? EPOLLIN : 0u) | ((what & CURL_POLL_OUT) ? EPOLLOUT : 0u);
+  event.data.fd = socket;
+  if (known && ::epoll_ctl(m_epoll, EPOLL_CTL_MOD, socket, &event) == 0) return 0;
+  if (::epoll_ctl(m_epoll, EPOLL_CTL_ADD, socket, &event) != 0 && errno == EEXIST)
+    ::epoll_ctl(m_epoll, EPOLL_CTL_MOD, socket, &event);
+  curl_multi_assign(m_multi, socket, this);  // marks the socket as watched
+  return 0;
+}
+
+void Transfer::addConnection(const Ask& ask) {
+  auto connection = std::make_unique<Connection>();
+  Connection& c = *connection;
+  c.transfer = this;
+  c.index = static_cast<int>(m_connections.size());
+  c.ask = ask;
+  c.position = ask.begin;
+  c.added = c.lastActivity = c.windowStart = Clock::now();
+  c.easy = curl_easy_init();
+  if (!c.easy) {
+    fail(DownloadFailure::Unreachable, "out of connection handles");
+    return;
+  }
+  ConnectionSetup setup;
+  if (ask.probe) {
+    setup.address = m_address;
+    if (m_http && ask.askRange) {
+      setup.range = ByteRange{0, 0};
+      setup.openEnded = true;
+    }
+  } else {
+    setup.address = m_partAddress;
+    setup.range = ByteRange{ask.begin, ask.end};
+  }
+  SetUpConnection(c.easy, m_request, setup);
+  curl_easy_setopt(c.easy, CURLOPT_PRIVATE, &c);
+  curl_easy_setopt(c.easy, CURLOPT_WRITEFUNCTION, BodyCallback);
+  curl_easy_setopt(c.easy, CURLOPT_WRITEDATA, &c);
+  curl_easy_setopt(c.easy, CURLOPT_HEADERFUNCTION, HeaderCallback);
+  curl_easy_setopt(c.easy, CURLOPT_HEADERDATA, &c);
+  curl_easy_setopt(c.easy, CURLOPT_ERRORBUFFER, c.error);
+  if (curl_multi_add_handle(m_multi, c.easy) != CURLM_OK) {
+    curl_easy_cleanup(c.easy);
+    c.easy = nullptr;
+    fail(DownloadFailure::Unreachable, "cannot start a connection");
+    return;
+  }
+  ++m_active;
+  m_connections.push_back(std::move(connection));
+  emit(download_event::kConnectionStarted, c.index, ask.begin, ask.end >= 0 ? ask.end - 1 : -1);
+}
+
+void Transfer::addDueAsks() {
+  const auto now = Clock::now();
+  std::vector<Ask> due;
+  std::erase_if(m_asks, [&](const Ask& ask) {
+    if (ask.due > now) return false;
+    due.push_back(ask);
+    return true;
+  });
+  for (const Ask& ask : due) {
+    if (!m_failure.empty()) return;
+    addConnection(ask);
+  }
+}
+
+size_t Transfer::onHeader(Connection& c, std::string_view line) {
+  if (stopping()) return 0;
+  c.answered = true;
+  c.received += static_cast<int64_t>(line.size());
+  if (m_http) c.head.addLine(line);
+  return line.size();
+}
+
+size_t Transfer::onBody(Connection& c, const char* data, size_t size) {
+  if (stopping()) return 0;
+  c.answered = true;
+  c.received += static_cast<int64_t>(size);
+  if (!c.checked) {
+    if (c.ask.probe) {
+      const Decision decision = decide(c);
+      if (decision == Decision::AskWithoutRange) {
+        c.settled = true;
+        m_askedWithoutRange = true;
+        m_asks.push_back(Ask{true, false, 0, 0, -1, c.ask.tries, Clock::now()});
+      }
+      if (decision != Decision::Go) {
+        c.settled = true;
+        return 0;
+      }
+    } else if (!acceptPartAnswer(c)) {
+      return 0;
+    }
+    c.checked = true;
+  }
+  size_t take = size;
+  if (c.ask.end >= 0) take = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(size), c.ask.end - c.position));
+  if (c.unwritten.size() + take > kWriteBlock && !flush(c)) return 0;
+  if (take >= kWriteBlock) {
+    if (!m_file.writeAt(data, take, c.position)) {
+      fail(m_file.outOfSpace() ? DownloadFailure::NoSpace : DownloadFailure::Disk, m_file.error());
+      return 0;
+    }
+  } else if (take > 0) {
+    if (c.unwritten.capacity() < kWriteBlock) c.unwritten.reserve(kWriteBlock);
+    c.unwritten.append(data, take);
+  }
+  c.position += static_cast<int64_t>(take);
+  m_shared.done.fetch_add(static_cast<int64_t>(take), std::memory_order_relaxed);
+  if (take < size) c.whole = true;  // the rest belongs to another connection
+  return take;
+}
+
+bool Transfer::acceptPartAnswer(Connection& c) {
+  c.settled = true;
+  switch (CheckPartAnswer(c.head, c.ask.begin, m_validators)) {
+    case PartAnswer::Fits:
+      c.settled = false;
+      return true;
+    case PartAnswer::RangeIgnored:
+      askToStartOver("connection " + std::to_string(c.index) + ": the server no longer serves the range asked");
+      return false;
+    case PartAnswer::FileChanged:
+      askToStartOver("connection " + std::to_string(c.index) + ": the file changed on the server");
+      return false;
+    case PartAnswer::Refused:
+      fail(DownloadFailure::ServerStatus, "the server answered " + std::to_string(c.head.status), c.head.status);
+      return false;
+  }
+  return false;
+}
+
+void Transfer::askToStartOver(const std::string& reason) {
+  if (m_startedOver) {
+    fail(DownloadFailure::ServerChanged, reason + ", after starting over");
+    return;
+  }
+  log(reason + "; starting over on one connection");
+  m_startOverWanted = true;
+}
+
+void Transfer::startOver() {
+  m_startOverWanted = false;
+  m_startedOver = true;
+  for (const auto& c : m_connections) {
+    if (!c->easy) continue;
+    curl_multi_remove_handle(m_multi, c->easy);
+    curl_easy_cleanup(c->easy);
+    c->easy = nullptr;
+    c->unwritten.clear();
+    --m_active;
+    emit(download_event::kConnectionEnded, c->index, c->position - c->ask.begin, 0);
+  }
+  m_asks.clear();
+  m_decided = false;
+  m_ranges = false;
+  // Every byte comes again: none is counted twice.
+  m_shared.done.store(0);
+  if (m_file.isOpen() && !m_file.restart()) {
+    fail(DownloadFailure::Disk, m_file.error());
+    return;
+  }
+  addConnection(Ask{true, m_http, 0, 0, -1, 1, Clock::now()});
+}
+
+Decision Transfer::decide(Connection& probe) {
+  bool ranges = false;
+  std::string serverName;
+  if (m_http) {
+    const ResponseHead& head = probe.head;
+    if (head.status == 416 && probe.ask.askRange && !m_askedWithoutRange) return Decision::AskWithoutRange;
+    if (head.status != 200 && head.status != 206) {
+      fail(DownloadFailure::ServerStatus, "the server answered " + std::to_string(head.status), head.status);
+      return Decision::Stop;
+    }
+    if (head.status == 206 && head.contentRange && head.contentRange->first != 0) {
+      fail(DownloadFailure::ServerChanged, "the server answered another range than asked");
+      return Decision::Stop;
+    }
+    const std::optional<int64_t> size = head.fileSize();
+    if (m_startedOver && m_size && size && *size != *m_size) log("the file's size is now " + std::to_string(*size));
+    m_size = size;
+    ranges = head.status == 206 && head.contentRange && size.has_value();
+    m_validators = head.validators();
+    if (!head.disposition.empty()) serverName = FileNameFromContentDisposition(head.disposition);
+    char* effective = nullptr;
+    curl_easy_getinfo(probe.easy, CURLINFO_EFFECTIVE_URL, &effective);
+    m_partAddress = effective ? effective : m_address;
+  } else {
+    curl_off_t length = -1;
+    curl_easy_getinfo(probe.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    m_size = length >= 0 ? std::optional<int64_t>(length) : std::nullopt;
+    m_validators = Validators{m_size.value_or(-1), {}, {}};
+  }
+  if (m_size && !m_sizeReported) {
+    m_sizeReported = true;
+    emit(download_event::kSizeKnown, -1, *m_size, 0);
+  }
+  if (!m_file.isOpen() && !openFile(serverName)) return Decision::Stop;
+  if (m_size && !m_file.reserve(*m_size)) {
+    fail(m_file.outOfSpace() ? DownloadFailure::NoSpace : DownloadFailure::Disk, m_file.error());
+    return Decision::Stop;
+  }
+
+  const int connections = m_startedOver ? 1 : m_request.connections;
+  const std::vector<ByteRange> parts =
+      ranges ? PlanParts(*m_size, connections, m_request.minPartBytes) : std::vector<ByteRange>{{0, m_size.value_or(0)}};
+  probe.ask.end = m_size ? parts[0].end : -1;
+  for (size_t i = 1; i < parts.size(); ++i)
+    m_asks.push_back(Ask{false, true, parts[i].begin, parts[i].begin, parts[i].end, 1, Clock::now()});
+  m_decided = true;
+  m_ranges = ranges;
+  probe.lastActivity = probe.windowStart = Clock::now();  // the callbacks above may have taken their time
+  probe.windowReceived = probe.received;
+  log("size " + (m_size ? std::to_string(*m_size) : std::string("unknown")) + ", " + std::to_string(parts.size()) +
+      " connection(s), saving to " + m_file.partPath());
+  return Decision::Go;
+}
+
+bool Transfer::openFile(const std::string& serverName) {
+  const std::string& save = m_request.savePath;
+  std::string path;
+  if (save.empty() || save.back() == '/' || save.back() == '\\') {
+    std::string name = serverName.empty() ? FileNameFromAddress(m_request.url) : serverName;
+    if (name.empty()) name = "download";
+    std::string folder = save.empty() ? std::string() : save.substr(0, save.size() - 1);
+    if (!folder.empty()) {
+      std::error_code ignored;  // a folder that cannot be made shows when the file is created
+      std::filesystem::create_directories(folder, ignored);
+    }
+    if (!folder.empty() || save == "/") folder += '/';
+    path = folder + name;
+  } else {
+    path = save;
+  }
+  bool replace = false;
+  std::error_code error;
+  const auto status = std::filesystem::symlink_status(path, error);
+  if (!error && std::filesystem::exists(status)) {
+    const int64_t existingSize =
+        std::filesystem::is_regular_file(status) ? static_cast<int64_t>(std::filesystem::file_size(path, error)) : 0;
+    const int answer = emit(download_event::kFileExists, -1, existingSize, 0);
+    if (stopping()) return false;
+    replace = answer != 0;
+  }
+  if (!m_file.create(path, replace)) {
+    fail(DownloadFailure::Disk, m_file.error());
+    return false;
+  }
+  return true;
+}
+
+bool Transfer::flush(Connection& c) {
+  if (c.unwritten.empty()) return true;
+  const int64_t offset = c.position - static_cast<int64_t>(c.unwritten.size());
+  const bool written = m_file.writeAt(c.unwritten.data(), c.unwritten.size(), offset);
+  if (!written) fail(m_file.outOfSpace() ? DownloadFailure::NoSpace : DownloadFailure::Disk, m_file.error());
+  c.unwritten.clear();
+  return written;
+}
+
+void Transfer::finishConnection(Connection& c, CURLcode code) {
+  curl_multi_remove_handle(m_multi, c.easy);
+  flush(c);
+  // An answer without a body reaches no body callback: it is judged here.
+  if (code == CURLE_OK && !c.checked && !c.settled && c.cutFor == DownloadFailure::None) {
+    if (c.ask.probe && !m_decided) {
+      const Decision decision = decide(c);
+      if (decision == Decision::AskWithoutRange) {
+        m_askedWithoutRange = true;
+        m_asks.push_back(Ask{true, false, 0, 0, -1, c.ask.tries, Clock::now()});
+      }
+      c.settled = decision != Decision::Go;
+    } else if (!c.ask.probe) {
+      c.checked = acceptPartAnswer(c);
+    }
+  }
+  bool whole = false;
+  DownloadFailure why = DownloadFailure::None;
+  std::string reason;
+  if (c.settled || !m_failure.empty() || m_startOverWanted) {
+    // Its answer decided for the task, or the task is failing or starting over anyway.
+  } else if (c.whole || (c.ask.end >= 0 && c.position == c.ask.end)) {
+    whole = true;  // its part is stored, whatever became of the rest of the answer
+  } else if (c.cutFor != DownloadFailure::None) {
+    why = c.cutFor;
+    reason = c.cutReason;
+  } else if (code != CURLE_OK) {
+    const bool noConnection = code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST ||
+                              code == CURLE_COULDNT_RESOLVE_PROXY;
+    why = noConnection ? DownloadFailure::Unreachable
+          : code == CURLE_OPERATION_TIMEDOUT ? DownloadFailure::Stalled
+                                             : DownloadFailure::Dropped;
+    reason = Describe(c, code);
+  } else if (c.ask.end >= 0 && c.position != c.ask.end) {
+    why = DownloadFailure::Dropped;
+    reason = "connection " + std::to_string(c.index) + " ended at byte " + std::to_string(c.position) + " of " +
+             std::to_string(c.ask.end);
+  } else {
+    whole = true;
+  }
+  curl_easy_cleanup(c.easy);
+  c.easy = nullptr;
+  --m_active;
+  emit(download_event::kConnectionEnded, c.index, c.position - c.ask.begin, whole ? 1 : 0);
+  if (why != DownloadFailure::None) retryOrGiveUp(c, why, reason);
+}
+
+void Transfer::retryOrGiveUp(Connection& c, DownloadFailure why, const std::string& reason) {
+  const BrokenTry broken{m_decided, m_ranges, m_startedOver, c.ask.tries, c.position - c.ask.begin};
+  const RecoveryStep step =
+      RecoverFrom(broken, RecoveryRules{m_request.maxTries, m_request.retryPauseMs, kFreshTriesBytes});
+  switch (step.what) {
+    case Recovery::GiveUp:
+      // Tries run out where the part could be asked again; otherwise starting over did not help.
+      fail(why, !m_decided || m_ranges ? reason + " (after " + std::to_string(c.ask.tries) + " tries)" : reason);
+      return;
+    case Recovery::StartOver:
+      askToStartOver(reason);
+      return;
+    case Recovery::AskAgain:
+      break;
+  }
+  Ask again = c.ask;
+  again.tries = step.tries;
+  if (m_decided) {
+    again.probe = false;  // the rest of its part, from the first byte not stored
+    again.begin = c.position;
+  }
+  again.due = Clock::now() + milliseconds(step.pauseMs);
+  log(reason + "; trying again from byte " + std::to_string(again.begin));
+  m_asks.push_back(again);
+}
+
+void Transfer::cut(Connection& c, DownloadFailure why, std::string reason) {
+  c.cutFor = why;
+  c.cutReason = std::move(reason);
+  finishConnection(c, CURLE_OPERATION_TIMEDOUT);
+}
+
+void Transfer::collectFinished() {
+  int left = 0;
+  while (CURLMsg* message = curl_multi_info_read(m_multi, &left)) {
+    if (message->msg != CURLMSG_DONE) continue;
+    Connection* c = nullptr;
+    curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &c);
+    finishConnection(*c, message->data.result);
+  }
+}
+
+void Transfer::checkTimeouts() {
+  const auto now = Clock::now();
+  const size_t count = m_connections.size();
+  for (size_t i = 0; i < count && m_failure.empty(); ++i) {
+    Connection& c = *m_connections[i];
+    if (!c.easy) continue;
+    if (c.received != c.receivedSeen) {
+      c.receivedSeen = c.received;
+      c.lastActivity = now;
+    }
+    if (m_request.lowSpeedMs > 0 && now - c.windowStart >= milliseconds(m_request.lowSpeedMs)) {
+      const int64_t least = m_request.lowSpeedBytes * m_request.lowSpeedMs / 1000;
+      if (c.received - c.windowReceived < least) {
+        cut(c, DownloadFailure::Stalled,
+            "connection " + std::to_string(c.index) + ": under " + std::to_string(m_request.lowSpeedBytes) +
+                " bytes per second for " + std::to_string(m_request.lowSpeedMs) + " ms");
+        continue;
+      }
+      c.windowStart = now;
+      c.windowReceived = c.received;
+    }
+    if (c.answered) {
+      if (now - c.lastActivity > milliseconds(m_request.receiveTimeoutMs))
+        cut(c, DownloadFailure::Stalled,
+            "connection " + std::to_string(c.index) + ": nothing received for " +
+                std::to_string(m_request.receiveTimeoutMs) + " ms");
+      continue;
+    }
+    // Until connected, curl's connect time-out rules; then the server has the send and receive
+    // limits for the first byte of its answer.
+    curl_off_t connectUs = 0;
+    curl_easy_getinfo(c.easy, CURLINFO_CONNECT_TIME_T, &connectUs);
+    if (connectUs <= 0) continue;
+    const auto deadline = c.added + std::chrono::microseconds(connectUs) + milliseconds(m_request.sendTimeoutMs) +
+                          milliseconds(m_request.receiveTimeoutMs);
+    if (now > deadline) cut(c, DownloadFailure::Stalled, "connection " + std::to_string(c.index) + ": no answer");
+  }
+}
+
+void Transfer::finish(DownloadResult& result) {
+  result.bytes = m_shared.done.load();
+  result.size = m_size.value_or(-1);
+  if (stopping()) {
+    result.failure = DownloadFailure::Stopped;
+    result.error = "stopped";
+    // What came stays for the user, unless nothing did.
+    if (result.bytes == 0) {
+      m_file.abandon();
+    } else {
+      m_file.leave();
+    }
+    return;
+  }
+  if (m_failure.empty() && m_size && result.bytes != *m_size)
+    fail(DownloadFailure::Dropped, "got " + std::to_string(result.bytes) + " of " + std::to_string(*m_size) + " bytes");
+  if (m_failure.empty() && !m_file.isOpen()) fail(DownloadFailure::Disk, "no file was written");
+  if (m_failure.empty() && m_request.verify) {
+    std::string refusal;
+    const std::string partPath = m_file.partPath();
+    if (!m_shared.callOut([&] { refusal = m_request.verify(partPath); })) {
+      result.failure = DownloadFailure::Stopped;
+      result.error = "stopped";
+      m_file.abandon();
+      return;
+    }
+    if (!refusal.empty()) fail(DownloadFailure::NotVerified, refusal);
+  }
+  if (m_failure.empty() && !m_file.commit())
+    fail(m_file.outOfSpace() ? DownloadFailure::NoSpace : DownloadFailure::Disk, m_file.error());
+  if (!m_failure.empty()) {
+    result.failure = m_failureKind;
+    result.status = m_status;
+    result.error = m_failure;
+    m_file.abandon();
+    return;
+  }
+  result.complete = true;
+  result.path = m_file.finalPath();
+}
+
+DownloadResult Transfer::run() {
+  DownloadResult result;
+  m_multi = curl_multi_init();
+  m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
+  m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (!m_multi || m_epoll < 0 || m_wake < 0) {
+    if (m_multi) curl_multi_cleanup(m_multi);
+    if (m_epoll >= 0) ::close(m_epoll);
+    if (m_wake >= 0) ::close(m_wake);
+    result.failure = DownloadFailure::Unreachable;
+    result.error = "cannot start the transfer";
+    return result;
+  }
+  // Separate connections, also where HTTP/2 could carry every part over one.
+  curl_multi_setopt(m_multi, CURLMOPT_PIPELINING, CURLPIPE_NOTHING);
+  curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, SocketCallback);
+  curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
+  curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, TimerCallback);
+  curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
+  epoll_event wakeEvent{};
+  wakeEvent.events = EPOLLIN;
+  wakeEvent.data.fd = m_wake;
+  ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wake, &wakeEvent);
+  {
+    std::lock_guard lock(m_shared.mutex);
+    m_shared.wakeFd = m_wake;
+  }
+  addConnection(Ask{true, m_http, 0, 0, -1, 1, Clock::now()});
+  epoll_event ready[16];
+  while (m_failure.empty() && !stopping()) {
+    // Wake at least every kPollMs for the stop flag, waiting retries and the time-outs of our own.
+    int waitMs = kPollMs;
+    if (m_curlTimer) {
+      const auto left = std::chrono::ceil<milliseconds>(*m_curlTimer - Clock::now()).count();
+      waitMs = static_cast<int>(std::clamp<int64_t>(left, 0, kPollMs));
+    }
+    const int count = ::epoll_wait(m_epoll, ready, 16, waitMs);
+    int running = 0;
+    for (int i = 0; i < count; ++i) {
+      const int fd = ready[i].data.fd;
+      if (fd == m_wake) {
+        uint64_t ignored = 0;
+        [[maybe_unused]] const ssize_t n = ::read(m_wake, &ignored, sizeof ignored);
+        continue;
+      }
+      const uint32_t what = ready[i].events;
+      const int mask = ((what & EPOLLIN) ? CURL_CSELECT_IN : 0) | ((what & EPOLLOUT) ? CURL_CSELECT_OUT : 0) |
+                       ((what & (EPOLLERR | EPOLLHUP)) ? CURL_CSELECT_ERR : 0);
+      curl_multi_socket_action(m_multi, fd, mask, &running);
+    }
+    if (m_curlTimer && Clock::now() >= *m_curlTimer) {
+      m_curlTimer.reset();
+      curl_multi_socket_action(m_multi, CURL_SOCKET_TIMEOUT, 0, &running);
+    }
+    collectFinished();
+    if (!m_failure.empty() || stopping()) break;
+    if (m_startOverWanted) startOver();
+    addDueAsks();
+    if (m_active == 0 && m_asks.empty()) break;
+    checkTimeouts();
+  }
+  {
+    std::lock_guard lock(m_shared.mutex);
+    m_shared.wakeFd = -1;
+  }
+  for (const auto& c : m_connections) {
+    flush(*c);  // what came is good, also when the task stops
+    if (!c->easy) continue;
+    curl_multi_remove_handle(m_multi, c->easy);
+    curl_easy_cleanup(c->easy);
+    c->easy = nullptr;
+  }
+  curl_multi_cleanup(m_multi);
+  ::close(m_epoll);
+  ::close(m_wake);
+  finish(result);
+  log(result.complete ? "saved " + result.path : "not complete: " + result.error);
+  return result;
+}
+
+}  // namespace
+
+void RunTask(const std::shared_ptr<Downloader::Shared>& shared) {
+  DownloadResult result = Transfer(*shared).run();
+  bool report = false;
+  {
+    std::lock_guard lock(shared->mutex);
+    shared->result = result;
+    shared->connectionsEnded = true;
+    report = !shared->stopRequested && shared->request.onEvent;
+    shared->inCallback = report;
+    shared->finished = !report;
+  }
+  if (!report) return;
+  shared->request.onEvent(DownloadEvent{download_event::kTaskEnded, -1, result.bytes, result.complete ? 1 : 0});
+  std::lock_guard lock(shared->mutex);
+  shared->inCallback = false;
+  shared->finished = true;
+}
+
+}  // namespace zedade::download
