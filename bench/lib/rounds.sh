@@ -8,9 +8,12 @@
 #   rounds_report UNIT BASE NAME...    each contender's figure per round, its min/median/max, and
 #                                      per round the ratio NAME / BASE over the rounds in which both
 #                                      succeeded, as min/median/max
+#   rounds_ratios BASE NAME...         only the per-round ratios NAME / BASE (min/median/max)
 #   rounds_failed_count                the rounds marked failed so far
-#   settle_files                       flushes writeback (sync) and, when permitted, drops the page
-#                                      cache, so that each round starts from the same file state
+#   settle_files                       flushes writeback (sync), so that no earlier round's dirty
+#                                      pages are written back during the next; with
+#                                      BENCH_DROP_CACHES=1 (and root) it also empties the page cache,
+#                                      which slows everything else on the machine
 #   wait_for TIMEOUT_S PID CHECK...    polls CHECK until it succeeds; fails when PID has ended
 #                                      (give 0 for no process) or when TIMEOUT_S has passed
 #   check_file PATH BYTES SHA256       fails, saying why, unless PATH has exactly that size and hash
@@ -91,7 +94,16 @@ rounds_report() {
     printf '%-34s %s\n' "$name ($unit)" "$cells"
   done
   echo
-  for name in "${names[@]}"; do
+  rounds_ratios "$base" "${names[@]}"
+  local failed=${#_rounds_failure[@]}
+  ((failed)) && echo "$failed contender-rounds FAILED and are left out of every figure above"
+  return 0
+}
+
+rounds_ratios() {
+  local base=$1; shift
+  local name round cells
+  for name in "$@"; do
     [[ $name == "$base" ]] && continue
     cells=$(for ((round = 1; round <= _rounds_max; round++)); do
       [[ -n ${_rounds_failure[$name:$round]:-} || -n ${_rounds_failure[$base:$round]:-} ]] && continue
@@ -100,14 +112,13 @@ rounds_report() {
     done | _rounds_spread)
     printf '%-34s %s\n' "$name / $base" "$cells"
   done
-  local failed=${#_rounds_failure[@]}
-  ((failed)) && echo "$failed contender-rounds FAILED and are left out of every figure above"
-  return 0
 }
 
 settle_files() {
   sync
-  if [[ -w /proc/sys/vm/drop_caches ]]; then echo 3 >/proc/sys/vm/drop_caches 2>/dev/null || true; fi
+  if [[ ${BENCH_DROP_CACHES:-0} == 1 && -w /proc/sys/vm/drop_caches ]]; then
+    echo 3 >/proc/sys/vm/drop_caches 2>/dev/null || true
+  fi
 }
 
 wait_for() {
