@@ -3,7 +3,7 @@
 // which service got which address), the announcement, a search results page, video pages and the
 // update file.
 //
-//   zedade-standin [--port N] [--announce-version V]
+//   zedade-standin [--port N] [--announce-version V] [--notice-chars N] [--load-beacon]
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +21,7 @@ void stopOnSignal(int) {
 }
 
 void usage() {
-  std::fprintf(stderr, "usage: zedade-standin [--port N] [--announce-version V]\n");
+  std::fprintf(stderr, "usage: zedade-standin [--port N] [--announce-version V] [--notice-chars N] [--load-beacon]\n");
 }
 
 }  // namespace
@@ -35,6 +35,10 @@ int main(int argc, char** argv) {
       port = std::atoi(argv[++i]);
     } else if (arg == "--announce-version" && i + 1 < argc) {
       options.announcedVersion = argv[++i];
+    } else if (arg == "--load-beacon") {
+      options.loadBeacon = true;
+    } else if (arg == "--notice-chars" && i + 1 < argc) {
+      options.notice = standin::NoticeOfLength(std::atoi(argv[++i]));
     } else {
       usage();
       return 2;
