@@ -113,6 +113,6 @@ done
 echo
 echo "CPU use, percent of one core (program and its descendants + X server), ${seconds} s per measurement"
 echo "  short: 10-character notice; long: ${long_chars}-character notice; window: the window without the browser"
-rounds_report "% core" short long window
-rounds_ratios window long
+rounds_report "% core" window short long
+rounds_ratios short long
 (($(rounds_failed_count) == 0))
