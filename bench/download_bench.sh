@@ -96,6 +96,7 @@ for round in $(seq "$rounds"); do
     prepare
     if ns=$(download "$name" 2>"$work/error"); then
       rounds_record "$round" "$name" "$(mbps "$ns")"
+      printf 'round %d  %-9s %6s MB/s (size and SHA-256 checked)\n' "$round" "$name" "$(mbps "$ns")"
     else
       rounds_fail "$round" "$name" "$(tr '\n' ' ' <"$work/error")"
     fi
