@@ -11,7 +11,8 @@ namespace zedade::ui {
 // label moves by one pixel every 5 ms; each move repaints it, and a repaint then copies the pixmap
 // instead of laying out the text again. Of a long text only the part that can show is laid out
 // (when cutting it cannot change what shows), so a repaint costs the same however long the text
-// a server sent. What it draws is what a QLabel with the same text and settings draws.
+// a server sent. What it draws is what a QLabel with the same text and settings draws; the pixmap
+// is drawn again on every change event, so a style that differs on hover would not be followed.
 class CachedLabel final : public QLabel {
   Q_OBJECT
 
