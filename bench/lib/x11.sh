@@ -1,9 +1,10 @@
 # X server, stand-in site and window helpers for the benchmarks that run the real program (source it;
 # needs rounds.sh). Each helper starts one process and stops only the processes it started.
 #
-#   build_standin_program BUILD PORT   configures and builds, in BUILD, the program with every
-#                                      outside host on the stand-in site at 127.0.0.1:PORT, the
-#                                      stand-in itself, and the benchmark drivers
+#   build_standin_program BUILD PORT [TARGET...]
+#                                      configures and builds, in BUILD, the program (from $repo)
+#                                      with every outside host on the stand-in site at
+#                                      127.0.0.1:PORT, the stand-in itself, and the TARGETs named
 #   xvfb_start DISPLAY_NUM             an X server on :DISPLAY_NUM (1280x800x24); sets XVFB_PID once
 #                                      it answers, fails when the display is taken or it does not
 #   xvfb_stop
