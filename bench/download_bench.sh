@@ -1,27 +1,33 @@
 #!/usr/bin/env bash
-# Downloads a 1 GiB file from a loopback nginx with curl (one connection), aria2c -x3 -s3 and the
-# program's downloader (three connections), round by round, and prints the median MB/s of each,
-# the ratios, and the downloader's peak memory for the 1 GiB file and for a 64 MiB one.
+# Downloads one file from a loopback nginx with curl (one connection), aria2c -x3 -s3 and the
+# program's downloader (three connections, at the update's 10240-byte reads and at 102400), in a
+# rotated order each round. Every download is checked for its size and SHA-256 after the clock
+# stops; an HTTP error, a time-out or a wrong file fails that contender's round, which is then
+# shown as FAILED and left out of every figure. Before each download, dirty pages are written back
+# and the served file is read into the page cache, so every contender starts from the same state.
+# Prints MB/s per round, and per round the ratios to curl and to aria2c (min/median/max), and the
+# downloader's peak memory for the big file and for a 64 MiB one.
 #
-# usage: bench/download_bench.sh [rounds=3]
+# usage: bench/download_bench.sh [rounds=5]
 # env:   BUILD_DIR  build directory for the benchmark program (default build/bench)
 #        WORK_DIR   where the served file and the downloads go (default /tmp)
 #        SIZE_MIB   size of the big file (default 1024)
+#        PORT       nginx's loopback port (default: a free one)
+#        TIMEOUT_S  time-out of one download in seconds (default 300)
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
-rounds=${1:-3}
+source "$repo/bench/lib/rounds.sh"
+source "$repo/bench/lib/nginx.sh"
+rounds=${1:-5}
 build=${BUILD_DIR:-$repo/build/bench}
 size_mib=${SIZE_MIB:-1024}
+timeout_s=${TIMEOUT_S:-300}
+((rounds >= 1)) || { echo "rounds must be at least 1" >&2; exit 2; }
 
-missing=()
-command -v curl >/dev/null || missing+=(curl)
-command -v aria2c >/dev/null || missing+=(aria2)
-command -v nginx >/dev/null || missing+=(nginx-light)
-if ((${#missing[@]})); then
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+for tool in curl aria2c nginx sha256sum; do
+  command -v "$tool" >/dev/null || { echo "missing $tool (Debian: apt-get install curl aria2 nginx-light)" >&2; exit 2; }
+done
 
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEDADE_BUILD_TESTS=OFF \
   -DZEDADE_BUILD_BENCH=ON >/dev/null
@@ -30,85 +36,86 @@ ours=$build/bench/zedade_download_bench
 
 work=$(mktemp -d "${WORK_DIR:-/tmp}/zedade-download-bench-XXXXXX")
 chmod 755 "$work"  # nginx's workers may run as another user
-cleanup() {
-  if [[ -s $work/nginx.pid ]]; then kill "$(cat "$work/nginx.pid")" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
+cleanup() { nginx_stop; rm -rf "$work"; }
 trap cleanup EXIT
-mkdir -p "$work/www" "$work/out" "$work/tmp"
+mkdir -p "$work/www" "$work/out"
 head -c $((size_mib * 1024 * 1024)) /dev/urandom >"$work/www/big.bin"
 head -c $((64 * 1024 * 1024)) /dev/urandom >"$work/www/small.bin"
 chmod 644 "$work/www/"*.bin
+bytes=$(stat -c %s "$work/www/big.bin")
+sha=$(sha256sum "$work/www/big.bin" | cut -d' ' -f1)
+small_bytes=$(stat -c %s "$work/www/small.bin")
+small_sha=$(sha256sum "$work/www/small.bin" | cut -d' ' -f1)
 
-# nginx on a free loopback port: try a few until one binds.
-port=
-for candidate in $(shuf -i 20000-60000 -n 20); do
-  cat >"$work/nginx.conf" <<EOF
-worker_processes 2;
-pid $work/nginx.pid;
-error_log $work/error.log;
-events { worker_connections 64; }
-http {
-  access_log off;
-  sendfile on;
-  tcp_nopush on;
-  client_body_temp_path $work/tmp;
-  proxy_temp_path $work/tmp;
-  fastcgi_temp_path $work/tmp;
-  uwsgi_temp_path $work/tmp;
-  scgi_temp_path $work/tmp;
-  server { listen 127.0.0.1:$candidate; root $work/www; }
-}
-EOF
-  if nginx -e "$work/error.log" -c "$work/nginx.conf" -p "$work" 2>/dev/null; then
-    port=$candidate
-    break
-  fi
-done
-[[ -n $port ]] || { echo "nginx did not start" >&2; exit 1; }
-for _ in $(seq 50); do [[ -s $work/nginx.pid ]] && break; sleep 0.1; done
-url=http://127.0.0.1:$port/big.bin
-bytes=$((size_mib * 1024 * 1024))
-curl -s -o /dev/null "$url"  # the served file into the page cache, for every tool alike
+nginx_start "$work" "$work/www" "${PORT:-0}"
+url=http://127.0.0.1:$NGINX_PORT/big.bin
 
 now() { date +%s%N; }
 mbps() { awk -v b="$bytes" -v ns="$1" 'BEGIN { printf "%.0f", b / 1e6 / (ns / 1e9) }'; }
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-declare -A results
-ours_rss=
+# The same state before every download: no dirty pages waiting, the served file in the page cache.
+prepare() {
+  rm -rf "$work/out" && mkdir -p "$work/out"
+  settle_files
+  cat "$work/www/big.bin" >/dev/null
+}
+
+# One download by one contender; prints the nanoseconds it took, or fails saying why.
+download() {
+  local name=$1 out start stop line=
+  case $name in
+    curl)
+      out=$work/out/curl.bin
+      start=$(now)
+      run_limited "$timeout_s" curl -f -s -S -o "$out" "$url" || return 1
+      stop=$(now) ;;
+    aria2c)
+      out=$work/out/aria2c.bin
+      start=$(now)
+      run_limited "$timeout_s" aria2c -q -x3 -s3 --allow-overwrite=true --auto-file-renaming=false \
+        -d "$work/out" -o aria2c.bin "$url" || return 1
+      stop=$(now) ;;
+    ours | ours100k)
+      out=$work/out/big.bin
+      local block=10240
+      [[ $name == ours100k ]] && block=102400
+      start=$(now)
+      line=$(run_limited "$timeout_s" "$ours" "$url" "$work/out/" 3 "$block") || return 1
+      stop=$(now)
+      [[ $line == *complete=1* ]] || { echo "not complete: $line" >&2; return 1; }
+      ;;
+  esac
+  check_file "$out" "$bytes" "$sha" || return 1
+  if [[ $name == ours ]]; then sed -n 's/.*peak_rss_kib=\([0-9]*\).*/\1/p' <<<"$line" >>"$work/ours-rss"; fi
+  echo $((stop - start))
+}
+
+contenders=(curl aria2c ours ours100k)
 for round in $(seq "$rounds"); do
-  start=$(now); curl -s -o "$work/out/curl.bin" "$url"; stop=$(now)
-  results[curl]+="$(mbps $((stop - start))) "; rm -f "$work/out/curl.bin"
-
-  start=$(now)
-  aria2c -q -x3 -s3 --allow-overwrite=true --auto-file-renaming=false -d "$work/out" -o aria2c.bin "$url"
-  stop=$(now)
-  results[aria2c]+="$(mbps $((stop - start))) "; rm -f "$work/out/aria2c.bin"
-
-  # The update task's values: three connections, 10240-byte reads.
-  start=$(now); line=$("$ours" "$url" "$work/out/" 3 10240); stop=$(now)
-  results[ours]+="$(mbps $((stop - start))) "; rm -f "$work/out/big.bin"
-  ours_rss+="$(sed -n 's/.*peak_rss_kib=\([0-9]*\).*/\1/p' <<<"$line") "
-
-  start=$(now); "$ours" "$url" "$work/out/" 3 102400 >/dev/null; stop=$(now)
-  results[ours100k]+="$(mbps $((stop - start))) "; rm -f "$work/out/big.bin"
+  for name in $(rounds_rotate "$round" "${contenders[@]}"); do
+    prepare
+    if ns=$(download "$name" 2>"$work/error"); then
+      rounds_record "$round" "$name" "$(mbps "$ns")"
+      printf 'round %d  %-9s %6s MB/s (size and SHA-256 checked)\n' "$round" "$name" "$(mbps "$ns")"
+    else
+      rounds_fail "$round" "$name" "$(tr '\n' ' ' <"$work/error")"
+    fi
+  done
 done
-small_line=$("$ours" "http://127.0.0.1:$port/small.bin" "$work/out/" 3 10240)
-rm -f "$work/out/small.bin"
 
-curl_mbps=$(tr ' ' '\n' <<<"${results[curl]}" | grep . | median)
-aria_mbps=$(tr ' ' '\n' <<<"${results[aria2c]}" | grep . | median)
-ours_mbps=$(tr ' ' '\n' <<<"${results[ours]}" | grep . | median)
-ours100k_mbps=$(tr ' ' '\n' <<<"${results[ours100k]}" | grep . | median)
+prepare
+small_rss=FAILED
+if line=$(run_limited "$timeout_s" "$ours" "http://127.0.0.1:$NGINX_PORT/small.bin" "$work/out/" 3 10240) &&
+  check_file "$work/out/small.bin" "$small_bytes" "$small_sha"; then
+  small_rss="$(sed -n 's/.*peak_rss_kib=\([0-9]*\).*/\1/p' <<<"$line") KiB"
+fi
 
-echo "Download of ${size_mib} MiB from nginx on 127.0.0.1, median of $rounds rounds (MB/s = 10^6 bytes/s)"
-printf '%-44s %8s   %s\n' tool "MB/s" "rounds"
-printf '%-44s %8s   %s\n' "curl (1 connection)" "$curl_mbps" "${results[curl]}"
-printf '%-44s %8s   %s\n' "aria2c -x3 -s3" "$aria_mbps" "${results[aria2c]}"
-printf '%-44s %8s   %s\n' "zedade downloader (3 conn., 10240-byte reads)" "$ours_mbps" "${results[ours]}"
-printf '%-44s %8s   %s\n' "zedade downloader (3 conn., 102400-byte reads)" "$ours100k_mbps" "${results[ours100k]}"
-awk -v o="$ours_mbps" -v c="$curl_mbps" -v a="$aria_mbps" \
-  'BEGIN { printf "ratios (10240-byte reads): %.2fx curl, %.2fx aria2c -x3\n", o / c, o / a }'
-echo "zedade peak RSS, ${size_mib} MiB file: $(tr ' ' '\n' <<<"$ours_rss" | grep . | sort -n | tail -1) KiB;" \
-  "64 MiB file: $(sed -n 's/.*peak_rss_kib=\([0-9]*\).*/\1/p' <<<"$small_line") KiB"
+echo
+echo "Download of ${size_mib} MiB from nginx on 127.0.0.1:$NGINX_PORT, $rounds rounds in rotated order (MB/s = 10^6 bytes/s)"
+echo "  ours: the downloader with 3 connections and 10240-byte reads (the update's settings); ours100k: 102400-byte reads"
+rounds_report MB/s curl aria2c ours ours100k
+rounds_ratios aria2c ours ours100k
+peak=FAILED
+[[ -s $work/ours-rss ]] && peak="$(sort -n "$work/ours-rss" | tail -1) KiB"
+echo "ours peak RSS: ${size_mib} MiB file $peak; 64 MiB file $small_rss"
+(($(rounds_failed_count) == 0))

@@ -1,5 +1,6 @@
 // Extraction of result rows from generated results pages: the linear search beside Boost's own
-// search-all and beside a floor, one scan of the same page for the entry's opening.
+// search-all and beside a floor, one scan of the same page for the entry's opening. Each
+// extraction's rows are compared with plain Boost's before timing; a difference fails the run.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -56,8 +57,32 @@ const Text& OpeningOnlyPage(int openings) {
   return page;
 }
 
+// The rows plain Boost finds in a page, worked out once per page outside any timing. A page of
+// openings that never complete has no rows; on 20,000 of them plain Boost would take minutes, so
+// there the empty set the page was built to have stands in for its answer.
+const std::vector<SearchRow>& ReferenceRows(const Text& page, bool openingsOnly) {
+  static std::map<const Text*, std::vector<SearchRow>> rows;
+  auto found = rows.find(&page);
+  if (found == rows.end()) {
+    const bool tooSlow = openingsOnly && page.size() > 5000 * 400;
+    found = rows.emplace(&page, tooSlow ? std::vector<SearchRow>{} : ExtractSearchRowsPlainBoost(page)).first;
+  }
+  return found->second;
+}
+
+// Every extraction is checked against plain Boost's rows, row by row, before it is timed.
 template <class Extract>
-void RunExtraction(benchmark::State& state, const Text& page, Extract extract) {
+void RunExtraction(benchmark::State& state, const Text& page, Extract extract, bool openingsOnly = false) {
+  const std::vector<SearchRow> first = extract(page);
+  const std::vector<SearchRow>& expected = ReferenceRows(page, openingsOnly);
+  if (first != expected) {
+    state.SkipWithError("the rows differ from plain Boost's");
+    return;
+  }
+  if (!openingsOnly && first.size() != static_cast<std::size_t>(state.range(0))) {
+    state.SkipWithError("not every entry of the page became a row");
+    return;
+  }
   std::size_t rows = 0;
   for (auto _ : state) {
     auto found = extract(page);
@@ -126,10 +151,10 @@ void BM_WellFormed_PlainBoost(benchmark::State& state) {
 }
 void BM_OpeningOnly_ScanFloor(benchmark::State& state) { ScanFloor(state, OpeningOnlyPage(state.range(0))); }
 void BM_OpeningOnly_Extract(benchmark::State& state) {
-  RunExtraction(state, OpeningOnlyPage(state.range(0)), ExtractSearchRows);
+  RunExtraction(state, OpeningOnlyPage(state.range(0)), ExtractSearchRows, true);
 }
 void BM_OpeningOnly_PlainBoost(benchmark::State& state) {
-  RunExtraction(state, OpeningOnlyPage(state.range(0)), ExtractSearchRowsPlainBoost);
+  RunExtraction(state, OpeningOnlyPage(state.range(0)), ExtractSearchRowsPlainBoost, true);
 }
 
 BENCHMARK(BM_WellFormed_ScanFloor)->Arg(1000)->Arg(20000)->Unit(benchmark::kMicrosecond);

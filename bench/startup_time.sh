@@ -1,45 +1,115 @@
 #!/usr/bin/env bash
-# Start-up time of the real program to its shown main window, under Xvfb, against the stand-in site
-# announcing an older version (so that no message box waits for an answer). Prints each run and
-# the median.
+# Start-up of the real program beside a bare browser window (bench/startup/bare_browser.cpp: the
+# main window's client size, the software scene graph), in the same rounds, in a rotated order,
+# each run on its own X server (Xvfb). Two times from the start of the process:
+#   shown   the window 986 pixels wide is visible
+#   loaded  the first page has fired its load event: the stand-in site's parsing page reports it
+#           to /loaded (--load-beacon)
+# The program runs the up-to-date path: the stand-in announces its own version, the box that says
+# so is answered (Return) as soon as it shows, and the start video page loads; the bare window
+# loads the same address. A run that does not finish within the time-out, whose process ends
+# early, or whose X server or stand-in site does not start, is reported as FAILED.
 #
-# usage: bench/startup_time.sh [runs=7]     (builds the demo preset first)
+# usage: bench/startup_time.sh [rounds=5]
+# env:   BUILD_DIR    the build to use (default build/bench-standin; configured here)
+#        PORT         the stand-in site's port (default 18080); the program is built for it
+#        DISPLAY_NUM  the X display to run on (default 92)
+#        TIMEOUT_S    time-out of one start (default 60)
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
-runs=${1:-7}
-port=18080  # where the demo build finds the stand-in site
+source "$repo/bench/lib/rounds.sh"
+source "$repo/bench/lib/x11.sh"
+rounds=${1:-5}
+port=${PORT:-18080}
+build=${BUILD_DIR:-$repo/build/bench-standin}
+display=${DISPLAY_NUM:-92}
+export DISPLAY=:$display  # for every X client below: the program, xdotool, xdpyinfo
+timeout_s=${TIMEOUT_S:-60}
 
-cmake --preset demo -S "$repo" >/dev/null
-cmake --build "$repo/build/demo" -j2 >/dev/null
-"$repo/build/demo/tools/standin-site/zedade-standin" --port "$port" --announce-version 1.0 >/dev/null &
-site=$!
-trap 'kill $site 2>/dev/null || true' EXIT
+for tool in Xvfb xdpyinfo xdotool curl; do
+  command -v "$tool" >/dev/null || { echo "missing $tool (Debian: xvfb x11-utils xdotool curl)" >&2; exit 2; }
+done
+build_standin_program "$build" "$port" zedade_bare_browser
+program=$build/src/app/zedade
+bare=$build/bench/zedade_bare_browser
+start_address="http://127.0.0.1:$port/?url=http://127.0.0.1:$port/v_show/id_XOTEzNjgxNzA0.html?from=s1.8-1-1.2&spm=0.0.0.0.vpYCYK"
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
+export QT_QPA_PLATFORM=xcb
+unset QT_QUICK_BACKEND
 
-cat > /tmp/zedade-startup-once.sh <<'ONE'
-#!/usr/bin/env bash
-program=$1
-start=$(date +%s%N)
-"$program" >/dev/null 2>&1 &
-pid=$!
-while :; do
-  for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-    WIDTH=0
-    eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)" || true
-    if [ "${WIDTH:-0}" -eq 986 ]; then
-      end=$(date +%s%N)
-      echo $(( (end - start) / 1000000 ))
-      kill "$pid"; wait "$pid" 2>/dev/null
-      exit 0
+scratch=$(mktemp -d /tmp/zedade-startup-XXXXXX)
+app_pid=
+stop_app() {
+  if [[ -n $app_pid ]]; then
+    kill "$app_pid" 2>/dev/null || true
+    wait "$app_pid" 2>/dev/null || true
+  fi
+  app_pid=
+}
+trap 'stop_app; xvfb_stop; standin_stop; rm -rf "$scratch"' EXIT
+
+standin_start_logged() {
+  "$build/tools/standin-site/zedade-standin" --port "$port" --load-beacon >"$scratch/standin.log" 2>&1 &
+  STANDIN_PID=$!
+  wait_for 20 "$STANDIN_PID" curl -fsS -o /dev/null "http://127.0.0.1:$port/announcement.html" ||
+    { echo "the stand-in site did not answer on port $port (taken?)" >&2; standin_stop; exit 1; }
+}
+standin_start_logged
+
+ms_since() { echo $((($2 - $1) / 1000000)); }
+
+# One start; prints "<shown ms> <loaded ms>" or fails saying why.
+start_once() {
+  local name=$1 t0 shown= loaded= beacons deadline w width
+  xvfb_start "$display" || { echo "X server did not start on :$display" >&2; return 1; }
+  beacons=$(grep -c '^loaded ' "$scratch/standin.log" || true)
+  t0=$(date +%s%N)
+  case $name in
+    program) DISPLAY=:$display "$program" >/dev/null 2>&1 & ;;
+    bare) DISPLAY=:$display "$bare" "$start_address" >/dev/null 2>&1 & ;;
+  esac
+  app_pid=$!
+  deadline=$((SECONDS + timeout_s))
+  while [[ -z $shown || -z $loaded ]]; do
+    ((SECONDS < deadline)) || { echo "not shown and loaded within ${timeout_s} s" >&2; return 1; }
+    kill -0 "$app_pid" 2>/dev/null || { echo "the process ended" >&2; return 1; }
+    for w in $(DISPLAY=:$display xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
+      WIDTH=0
+      eval "$(DISPLAY=:$display xdotool getwindowgeometry --shell "$w" 2>/dev/null | grep '^WIDTH=')" || true
+      width=${WIDTH:-0}
+      if [[ $width == 986 ]]; then
+        [[ -z $shown ]] && shown=$(date +%s%N)
+      elif ((width > 50)) && [[ -z $shown ]]; then
+        DISPLAY=:$display xdotool windowfocus --sync "$w" key Return 2>/dev/null || true  # the up-to-date box
+      fi
+    done
+    if [[ -z $loaded ]]; then
+      loaded=$(grep '^loaded ' "$scratch/standin.log" | sed -n "$((beacons + 1))p" | cut -d' ' -f2)
     fi
+    sleep 0.01
   done
-  sleep 0.01
+  echo "$(ms_since "$t0" "$shown") $(ms_since "$t0" "$loaded")"
+}
+
+for round in $(seq "$rounds"); do
+  for name in $(rounds_rotate "$round" program bare); do
+    if start_once "$name" >"$scratch/figures" 2>"$scratch/error"; then
+      read -r shown loaded <"$scratch/figures"
+      rounds_record "$round" "$name shown" "$shown"
+      rounds_record "$round" "$name loaded" "$loaded"
+      printf 'round %d  %-8s shown %6d ms  first page loaded %6d ms\n' "$round" "$name" "$shown" "$loaded"
+    else
+      rounds_fail "$round" "$name shown" "$(tr '\n' ' ' <"$scratch/error")"
+      rounds_fail "$round" "$name loaded" "see above"
+    fi
+    stop_app
+    xvfb_stop
+  done
 done
-ONE
-times=()
-for i in $(seq 1 "$runs"); do
-  ms=$(xvfb-run -a -s "-screen 0 1280x800x24" bash /tmp/zedade-startup-once.sh "$repo/build/demo/src/app/zedade")
-  echo "run $i: ${ms} ms"
-  times+=("$ms")
-done
-printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print "median: " a[int((NR+1)/2)] " ms over " NR " runs"}'
+
+echo
+echo "Start-up, ms from the start of the process; program: the up-to-date path, its box answered at once"
+rounds_report ms "bare shown" "program shown"
+echo
+rounds_report ms "bare loaded" "program loaded"
+(($(rounds_failed_count) == 0))

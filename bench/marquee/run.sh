@@ -1,90 +1,118 @@
 #!/usr/bin/env bash
-# CPU use of the main window idling with the marquee (5 ms) and the clock (500 ms) running and a
-# static page in the browser, under a real X server (Xvfb, the xcb platform), as percent of one
-# core over the measured seconds: utime+stime from /proc/<pid>/stat before and after, summed over
-# the driver and all its descendants (the browser's QtWebEngineProcess children). The X server's
-# own share is shown beside it. Compares the program's window with the same window without the
-# browser and with the naive structure (the browser drawn through OpenGL, composed with the window).
+# CPU use of the real program idling with its marquee (5 ms) and clock (500 ms) running, under a
+# real X server (Xvfb, the xcb platform), as percent of one core: the program with all its
+# descendants (the browser's processes) plus the X server, from utime+stime in /proc before and
+# after the measured seconds. Contenders, in a rotated order each round, each with its own X server:
+#   short   the program, the stand-in site announcing an older version (no box, empty browser) and a
+#           10-character notice
+#   long    the same with a LONG_CHARS-character notice (default 10,000)
+#   window  the same main window without the browser (bench/marquee/marquee_driver.cpp nobrowser)
+# A round in which the X server, the stand-in site or the program does not start, does not show
+# its window in time, shows a caption other than the announced one, or ends while being measured,
+# is reported as FAILED and left out of every figure.
 #
-# usage: bench/marquee/run.sh [seconds=20] [rounds=3]
-#   BUILD_DIR: the build to use (default build/bench; configured Release with ZEDADE_BUILD_BENCH=ON)
+# usage: bench/marquee/run.sh [seconds=20] [rounds=5]
+# env:   BUILD_DIR    the build to use (default build/bench-standin; configured here)
+#        PORT         the stand-in site's port (default 18080); the program is built for it
+#        DISPLAY_NUM  the X display to run on (default 91)
+#        LONG_CHARS   the long notice's length (default 10000)
+#        TIMEOUT_S    how long a start may take (default 60)
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
+source "$repo/bench/lib/rounds.sh"
+source "$repo/bench/lib/x11.sh"
 seconds=${1:-20}
-rounds=${2:-3}
-build=${BUILD_DIR:-$repo/build/bench}
+rounds=${2:-5}
+port=${PORT:-18080}
+build=${BUILD_DIR:-$repo/build/bench-standin}
+display=${DISPLAY_NUM:-91}
+export DISPLAY=:$display  # for every X client below: the program, xdotool, xdpyinfo
+long_chars=${LONG_CHARS:-10000}
+timeout_s=${TIMEOUT_S:-60}
+settle_s=3
+caption="Zedade 视频解析 v3.0 (stand-in)"
 
-cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEDADE_BUILD_TESTS=OFF \
-  -DZEDADE_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j2 --target zedade_marquee_driver >/dev/null
+for tool in Xvfb xdpyinfo xdotool curl iconv; do
+  command -v "$tool" >/dev/null || { echo "missing $tool (Debian: xvfb x11-utils xdotool curl libc-bin)" >&2; exit 2; }
+done
+build_standin_program "$build" "$port" zedade_marquee_driver
+program=$build/src/app/zedade
 driver=$build/bench/zedade_marquee_driver
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
 export QT_QPA_PLATFORM=xcb
-unset QT_QUICK_BACKEND  # the variants choose the scene graph themselves
+unset QT_QUICK_BACKEND
 
-once=$(mktemp /tmp/zedade-marquee-once.XXXXXX)
-trap 'rm -f "$once"' EXIT
-cat > "$once" <<'ONE'
-#!/usr/bin/env bash
-# One measurement inside xvfb-run; prints "<program tenths of %> <X server tenths of %>".
-set -euo pipefail
-driver=$1 variant=$2 seconds=$3
-ticks_of() {  # utime+stime of one process (fields 14 and 15; the name may hold spaces)
-  local s; read -r s <"/proc/$1/stat" 2>/dev/null || { echo 0; return; }
-  s=${s##*) }; set -- $s; echo $(( ${12} + ${13} ))
+scratch=$(mktemp -d /tmp/zedade-marquee-XXXXXX)
+app_pid=
+stop_all() {
+  if [[ -n $app_pid ]]; then
+    kill "$app_pid" 2>/dev/null || true
+    wait "$app_pid" 2>/dev/null || true
+  fi
+  app_pid=
+  standin_stop
+  xvfb_stop
 }
-tree_ticks() {  # the process and all its descendants, from every process's parent field
-  local f s p all=" $1 " grew=1 total=0
-  local -A parent=()
-  for f in /proc/[0-9]*/stat; do
-    read -r s <"$f" 2>/dev/null || continue
-    p=${s%% *}; s=${s##*) }; set -- $s; parent[$p]=$2
-  done
-  while [ $grew -eq 1 ]; do
-    grew=0
-    for p in "${!parent[@]}"; do
-      if [[ $all == *" ${parent[$p]} "* && $all != *" $p "* ]]; then all="$all$p "; grew=1; fi
-    done
-  done
-  for p in $all; do total=$(( total + $(ticks_of "$p") )); done
-  echo $total
-}
-xserver=$(pgrep -f "^Xvfb :${DISPLAY#:}( |$)" | head -1 || true)
-fifo=$(mktemp -u); mkfifo "$fifo"
-"$driver" "$variant" >"$fifo" 2>/dev/null &
-pid=$!
-exec 3<"$fifo"; rm "$fifo"
-read -r word _ <&3 || { echo "the driver ended before it was ready" >&2; exit 1; }
-[ "$word" = ready ]
-t0=$(date +%s%N); p0=$(tree_ticks "$pid"); x0=$(ticks_of "${xserver:-0}")
-sleep "$seconds"
-t1=$(date +%s%N); p1=$(tree_ticks "$pid"); x1=$(ticks_of "${xserver:-0}")
-kill "$pid"; wait "$pid" 2>/dev/null || true
-hz=$(getconf CLK_TCK)
-echo $(( (p1 - p0) * 1000 * 1000000000 / (hz * (t1 - t0)) )) $(( (x1 - x0) * 1000 * 1000000000 / (hz * (t1 - t0)) ))
-ONE
+trap 'stop_all; rm -rf "$scratch"' EXIT
 
-declare -A program xserver
-for round in $(seq 1 "$rounds"); do
-  for variant in program nobrowser naive; do
-    read -r p x <<<"$(xvfb-run -a -s "-screen 0 1280x800x24" bash "$once" "$driver" "$variant" "$seconds")"
-    program[$variant]="${program[$variant]:-} $p"
-    xserver[$variant]="${xserver[$variant]:-} $x"
-    printf 'round %d  %-10s %5s.%s %% of one core (X server %s.%s %%)\n' "$round" "$variant" \
-      $((p / 10)) $((p % 10)) $((x / 10)) $((x % 10))
-  done
-done
-median() { printf '%s\n' $1 | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-echo
-echo "median over $rounds rounds of ${seconds} s, percent of one core:   program   X server"
-for variant in program nobrowser naive; do
-  case $variant in
-    program) label="(a) the program's window, static page" ;;
-    nobrowser) label="(b) the same window without the browser" ;;
-    naive) label="(c) naive: browser composed through OpenGL" ;;
+# The notice the stand-in announces, as the program will read it: its length in characters.
+announced_notice_chars() {
+  curl -fsS "http://127.0.0.1:$port/announcement.html" | iconv -f GBK -t UTF-8 |
+    sed -n 's/^更新说明=\(.*\)#$/\1/p' | tr -d '\n' | wc -m
+}
+
+# One contender's measurement; prints "<program tenths of %> <X server tenths of %>" or fails.
+measure() {
+  local name=$1 chars window t0 t1 p0 p1 x0 x1 hz
+  xvfb_start "$display" || { echo "X server did not start on :$display" >&2; return 1; }
+  case $name in
+    short | long)
+      chars=10
+      [[ $name == long ]] && chars=$long_chars
+      standin_start "$build" "$port" --announce-version 1.0 --notice-chars "$chars" ||
+        { echo "the stand-in site did not answer on port $port" >&2; return 1; }
+      [[ $(announced_notice_chars) == "$chars" ]] || { echo "the stand-in announced another notice" >&2; return 1; }
+      DISPLAY=:$display "$program" >/dev/null 2>&1 &
+      app_pid=$! ;;
+    window)
+      DISPLAY=:$display "$driver" nobrowser >/dev/null 2>&1 &
+      app_pid=$! ;;
   esac
-  p=$(median "${program[$variant]}"); x=$(median "${xserver[$variant]}")
-  printf '  %-44s %6s.%s %8s.%s\n' "$label" $((p / 10)) $((p % 10)) $((x / 10)) $((x % 10))
+  wait_for "$timeout_s" "$app_pid" window_of "$app_pid" 986 || { echo "no window" >&2; return 1; }
+  if [[ $name != window ]]; then
+    window=$(window_of "$app_pid" 986)
+    [[ $(DISPLAY=:$display xdotool getwindowname "$window") == "$caption" ]] ||
+      { echo "the window does not bear the announced caption" >&2; return 1; }
+  fi
+  sleep "$settle_s"
+  t0=$(date +%s%N); p0=$(tree_ticks "$app_pid"); x0=$(cpu_ticks "$XVFB_PID")
+  sleep "$seconds"
+  t1=$(date +%s%N); p1=$(tree_ticks "$app_pid"); x1=$(cpu_ticks "$XVFB_PID")
+  kill -0 "$app_pid" 2>/dev/null || { echo "the program ended while measured" >&2; return 1; }
+  kill -0 "$XVFB_PID" 2>/dev/null || { echo "the X server ended while measured" >&2; return 1; }
+  hz=$(getconf CLK_TCK)
+  echo $(((p1 - p0) * 1000 * 1000000000 / (hz * (t1 - t0)))) $(((x1 - x0) * 1000 * 1000000000 / (hz * (t1 - t0))))
+}
+
+tenths() { awk -v t="$1" 'BEGIN { printf "%.1f", t / 10 }'; }
+for round in $(seq "$rounds"); do
+  for name in $(rounds_rotate "$round" short long window); do
+    # In this shell, not a subshell, so that stop_all knows what the measurement started.
+    if measure "$name" >"$scratch/figures" 2>"$scratch/error"; then
+      read -r p x <"$scratch/figures"
+      rounds_record "$round" "$name" "$(tenths $((p + x)))"
+      printf 'round %d  %-7s program %5s %%  X server %5s %%  together %5s %%\n' "$round" "$name" \
+        "$(tenths "$p")" "$(tenths "$x")" "$(tenths $((p + x)))"
+    else
+      rounds_fail "$round" "$name" "$(tr '\n' ' ' <"$scratch/error")"
+    fi
+    stop_all
+  done
 done
-a=$(median "${program[program]}"); b=$(median "${program[nobrowser]}")
-[ "$b" -gt 0 ] && awk -v a="$a" -v b="$b" 'BEGIN {printf "  (a) / (b) = %.2fx\n", a / b}'
+
+echo
+echo "CPU use, percent of one core (program and its descendants + X server), ${seconds} s per measurement"
+echo "  short: 10-character notice; long: ${long_chars}-character notice; window: the window without the browser"
+rounds_report "% core" window short long
+rounds_ratios short long
+(($(rounds_failed_count) == 0))

@@ -19,12 +19,10 @@ void RunSearch(ui::MainWindow& window, const Addresses& addresses) {
   QLineEdit* box = window.editBox("编辑框5");
   const Text address = FromQString(box->text());
   const std::vector<SearchRow> rows = SearchRowsFromBody(HttpFetch(address));
-  ui::ListView* list = window.resultList();
-  for (const SearchRow& row : rows) {
-    const int index = list->appendRow();
-    list->setCellText(index, 1, row.address);
-    list->setCellText(index, 2, row.title);
-  }
+  std::vector<std::vector<Text>> cells;
+  cells.reserve(rows.size());
+  for (const SearchRow& row : rows) cells.push_back({Text(), row.address, row.title});  // column 0 stays empty
+  window.resultList()->appendRows(cells);
   window.browser()->setAddress(PlayAddress(addresses.universalParser, FromQString(box->text())));
 }
 

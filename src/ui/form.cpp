@@ -12,6 +12,7 @@
 
 #include "platform/html_viewer.h"
 #include "platform/timer.h"
+#include "ui/cached_label.h"
 #include "ui/list_view.h"
 #include "ui/tree_box.h"
 #include "ui/window_registry.h"
@@ -153,7 +154,9 @@ void Form::createControl(const ControlSpec& row) {
       break;
     case ControlKind::Label:
     case ControlKind::TransLabel: {
-      auto* label = new QLabel(text, parent);
+      // An opaque label keeps its look in a pixmap (the notice moves every 5 ms); a transparent one
+      // is drawn afresh over what lies beneath it.
+      QLabel* label = row.background ? new CachedLabel(text, parent) : new QLabel(text, parent);
       label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
       label->setWordWrap(false);
       label->setTextFormat(Qt::PlainText);

@@ -38,16 +38,23 @@ Text ListView::cellText(int row, int column) const {
   return item ? FromQString(item->text(column)) : Text();
 }
 
-int ListView::appendRow() {
-  auto* item = new QTreeWidgetItem(this);
+QTreeWidgetItem* ListView::newRowItem() const {
+  auto* item = new QTreeWidgetItem();
   for (int column = 0; column < columnCount(); ++column) {
     item->setTextAlignment(column, Qt::Alignment(headerItem()->textAlignment(column)));
   }
-  return indexOfTopLevelItem(item);
+  return item;
 }
 
-void ListView::setCellText(int row, int column, const Text& text) {
-  if (QTreeWidgetItem* item = topLevelItem(row)) item->setText(column, ToQString(text));
+void ListView::appendRows(const std::vector<std::vector<Text>>& rows) {
+  QList<QTreeWidgetItem*> items;
+  items.reserve(static_cast<qsizetype>(rows.size()));
+  for (const std::vector<Text>& cells : rows) {
+    QTreeWidgetItem* item = newRowItem();
+    for (size_t column = 0; column < cells.size(); ++column) item->setText(static_cast<int>(column), ToQString(cells[column]));
+    items.append(item);
+  }
+  addTopLevelItems(items);
 }
 
 void ListView::mousePressEvent(QMouseEvent* event) {

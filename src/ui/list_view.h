@@ -3,6 +3,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <vector>
+
 #include "platform/text.h"
 
 namespace zedade::ui {
@@ -20,8 +22,9 @@ class ListView final : public QTreeWidget {
   int outerWidth() const { return width(); }
   int lowestSelectedRow() const;  // -1 when no row is selected
   Text cellText(int row, int column) const;  // empty when the row does not exist
-  int appendRow();  // a new row of empty cells at the end; its number
-  void setCellText(int row, int column, const Text& text);
+  // New rows at the end, in one insertion: each row's texts from column 0 on (cells beyond them
+  // stay empty). The cost grows with the rows added, not with the rows the list holds.
+  void appendRows(const std::vector<std::vector<Text>>& rows);
   int rowCount() const { return topLevelItemCount(); }
 
   // How long the pointer rests on a row before the row is selected.
@@ -38,6 +41,7 @@ class ListView final : public QTreeWidget {
 
  private:
   void selectHoveredRow();
+  QTreeWidgetItem* newRowItem() const;
 
   QTimer m_hoverTimer;
   QPoint m_hoverPos;

@@ -4,10 +4,12 @@
 // update file.
 //
 //   zedade-standin [--port N] [--announce-version V] [--write-config FILE] [--log-requests]
+//                  [--notice-chars N] [--load-beacon]
 //
 // --port 0 takes a free port. --write-config writes a configuration file for the program that points
 // its services, announcement and start video at this site. --log-requests prints each request's
-// target on its own line ("request: TARGET").
+// target on its own line ("request: TARGET"). --notice-chars makes the announcement's notice that
+// many characters long; --load-beacon has the parsing pages report their load event (benchmarks).
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +30,9 @@ void stopOnSignal(int) {
 }
 
 void usage() {
-  std::fprintf(stderr, "usage: zedade-standin [--port N] [--announce-version V] [--write-config FILE] [--log-requests]\n");
+  std::fprintf(stderr,
+               "usage: zedade-standin [--port N] [--announce-version V] [--write-config FILE] [--log-requests]\n"
+               "                      [--notice-chars N] [--load-beacon]\n");
 }
 
 }  // namespace
@@ -48,6 +52,10 @@ int main(int argc, char** argv) {
       configFile = argv[++i];
     } else if (arg == "--log-requests") {
       logRequests = true;
+    } else if (arg == "--load-beacon") {
+      options.loadBeacon = true;
+    } else if (arg == "--notice-chars" && i + 1 < argc) {
+      options.notice = standin::NoticeOfLength(std::atoi(argv[++i]));
     } else {
       usage();
       return 2;

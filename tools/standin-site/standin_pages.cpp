@@ -1,5 +1,8 @@
 #include "standin_pages.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -68,7 +71,7 @@ std::string ParserPage(const std::string& service, const std::string& rawTarget,
 }
 
 std::string AnnouncementPage(const std::string& version, const std::string& hostPort,
-                             const std::string& updateAddress) {
+                             const std::string& updateAddress, const std::string& notice) {
   const std::string utf8 =
       "<!doctype html><html><head><meta charset=gbk><title>公告</title></head><body><pre>\n"
       "Zedade 公告\n"
@@ -77,10 +80,31 @@ std::string AnnouncementPage(const std::string& version, const std::string& host
       "窗口标题=Zedade 视频解析 v3.0 (stand-in){\n"
       "更新地址=" + (updateAddress.empty() ? "http://" + hostPort + "/update/Rizavud1.1版.exe" : updateAddress) +
       "完毕\n"
-      "更新说明=欢迎使用 Zedade：复制视频地址，点击万能解析即可播放。本页来自本机的替身站点。#\n"
+      "更新说明=" + notice + "#\n"
       "////结束\n"
       "</pre></body></html>\n";
   return zedade::Gbk(utf8);
+}
+
+std::string NoticeOfLength(int characters) {
+  const std::u32string unit = U"欢迎使用 Zedade：复制视频地址，点击万能解析即可播放。";
+  std::u32string text;
+  while (static_cast<int>(text.size()) < characters) text += unit;
+  text.resize(static_cast<size_t>(std::max(characters, 0)));
+  std::string utf8;
+  for (char32_t c : text) {  // every character of the unit lies below U+10000
+    if (c < 0x80) {
+      utf8 += static_cast<char>(c);
+    } else if (c < 0x800) {
+      utf8 += static_cast<char>(0xC0 | (c >> 6));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      utf8 += static_cast<char>(0xE0 | (c >> 12));
+      utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return utf8;
 }
 
 std::string ResultsPage(const std::string& hostPort, const std::string& keyword) {
@@ -222,21 +246,33 @@ void RegisterRoutes(MiniHttpServer& server, const SiteOptions& options) {
       {"/player.php", "backup parsing service"},
       {"/play/play.html", "full parsing service"},
   };
-  server.handle([](const Request& request, Response& response) {
+  server.handle([options](const Request& request, Response& response) {
     if (request.query.rfind("url=", 0) != 0) return false;
     for (const Service& service : services) {
       if (request.path == service.path) {
         response.body = ParserPage(service.name, request.target, rawPageAddress(request.target));
+        if (options.loadBeacon) {
+          response.body.insert(response.body.rfind("</body>"),
+                               "<script>addEventListener('load',function(){fetch('/loaded')})</script>");
+        }
         return true;
       }
     }
     return false;
   });
   server.handle([options](const Request& request, Response& response) {
+    if (!options.loadBeacon || request.path != "/loaded") return false;
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    std::printf("loaded %lld\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+    std::fflush(stdout);
+    response.contentType = "text/plain";
+    return true;
+  });
+  server.handle([options](const Request& request, Response& response) {
     if (request.path != "/announcement.html") return false;
     const auto host = request.headers.find("host");
     response.body = AnnouncementPage(options.announcedVersion, host == request.headers.end() ? "127.0.0.1" : host->second,
-                                     options.updateAddress);
+                                     options.updateAddress, options.notice);
     response.contentType = "text/html; charset=gbk";
     return true;
   });

@@ -24,10 +24,17 @@ enum class UpdateServing {
   TruncatedSignedWhole,    // 40 % of the file, without a length; the signature is of the whole
 };
 
+// The notice the announcement carries unless another is asked for (UTF-8).
+inline constexpr const char* kStandinNotice = "欢迎使用 Zedade：复制视频地址，点击万能解析即可播放。本页来自本机的替身站点。";
+
 struct SiteOptions {
   std::string announcedVersion = zedade::ProgramVersion();  // the running program's own version: up to date
   UpdateServing update = UpdateServing::Normal;
   std::string updateAddress;  // empty: the update file on this site
+  std::string notice = kStandinNotice;
+  // The parsing services' pages report their load event to /loaded, which prints
+  // "loaded <nanoseconds since the epoch>" on standard output: for start-up benchmarks.
+  bool loadBeacon = false;
 };
 
 // The name the server gives the update file under UpdateServing::OtherName.
@@ -36,10 +43,14 @@ inline constexpr const char* kOtherUpdateName = "Rizavud-1.3-setup.exe";
 // Registers every page of the stand-in site.
 void RegisterRoutes(MiniHttpServer& server, const SiteOptions& options);
 
-// The announcement page, in GBK, announcing `version`; the update address is on hostPort unless
-// another is given.
+// The announcement page, in GBK, announcing `version` and `notice` (UTF-8); the update address is
+// on hostPort unless another is given.
 std::string AnnouncementPage(const std::string& version, const std::string& hostPort,
-                             const std::string& updateAddress = "");
+                             const std::string& updateAddress = "",
+                             const std::string& notice = kStandinNotice);
+
+// A notice of exactly `characters` characters, made of the usual one repeated.
+std::string NoticeOfLength(int characters);
 
 // A results page of twelve entries (UTF-8) whose links are the site's video pages on hostPort.
 std::string ResultsPage(const std::string& hostPort, const std::string& keyword);

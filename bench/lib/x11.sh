@@ -1,0 +1,102 @@
+# X server, stand-in site and window helpers for the benchmarks that run the real program (source it;
+# needs rounds.sh). Each helper starts one process and stops only the processes it started.
+#
+#   build_standin_program BUILD PORT [TARGET...]
+#                                      configures and builds, in BUILD, the program (from $repo)
+#                                      with every outside host on the stand-in site at
+#                                      127.0.0.1:PORT, the stand-in itself, and the TARGETs named
+#   xvfb_start DISPLAY_NUM             an X server on :DISPLAY_NUM (1280x800x24); sets XVFB_PID once
+#                                      it answers, fails when the display is taken or it does not
+#   xvfb_stop
+#   standin_start BUILD PORT ARGS...   the stand-in site; sets STANDIN_PID once it answers on PORT,
+#                                      fails when it ends first (a taken port) or does not answer
+#   standin_stop
+#   window_of PID WIDTH                the id of a visible window of PID that is WIDTH wide
+#   cpu_ticks PID                      utime + stime of one process, in clock ticks
+#   tree_ticks PID                     the same, summed over PID and all its descendants
+
+build_standin_program() {
+  local build=$1 port=$2 host=127.0.0.1:$2
+  cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEDADE_BUILD_TESTS=OFF -DZEDADE_BUILD_BENCH=ON \
+    -DZEDADE_UNIVERSAL_PARSER_HOST=$host -DZEDADE_SPARE_PARSER_HOST=$host -DZEDADE_BACKUP_PARSER_HOST=$host \
+    -DZEDADE_FULL_PARSER_HOST=$host -DZEDADE_ANNOUNCEMENT_URL=http://$host/announcement.html \
+    -DZEDADE_OFFICIAL_SITE_URL=http://$host/official/ -DZEDADE_CONTACT_SITE_URL=http://$host/ \
+    -DZEDADE_YOUKU_VIDEO_HOST=$host >/dev/null
+  cmake --build "$build" -j2 --target zedade zedade-standin "${@:3}" >/dev/null
+}
+
+xvfb_start() {
+  local display=$1
+  if [[ -e /tmp/.X$display-lock || -e /tmp/.X11-unix/X$display ]]; then
+    echo "display :$display is taken (choose another with DISPLAY_NUM)" >&2
+    return 1
+  fi
+  Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+  XVFB_PID=$!
+  wait_for 20 "$XVFB_PID" xdpyinfo -display ":$display" || { xvfb_stop; return 1; }
+}
+
+xvfb_stop() {
+  if [[ -n ${XVFB_PID:-} ]]; then
+    kill "$XVFB_PID" 2>/dev/null || true
+    wait "$XVFB_PID" 2>/dev/null || true
+  fi
+  XVFB_PID=
+}
+
+standin_start() {
+  local build=$1 port=$2
+  shift 2
+  "$build/tools/standin-site/zedade-standin" --port "$port" "$@" >/dev/null 2>&1 &
+  STANDIN_PID=$!
+  wait_for 20 "$STANDIN_PID" curl -fsS -o /dev/null "http://127.0.0.1:$port/announcement.html" || { standin_stop; return 1; }
+}
+
+standin_stop() {
+  if [[ -n ${STANDIN_PID:-} ]]; then
+    kill "$STANDIN_PID" 2>/dev/null || true
+    wait "$STANDIN_PID" 2>/dev/null || true
+  fi
+  STANDIN_PID=
+}
+
+window_of() {
+  local pid=$1 width=$2 w WIDTH
+  for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+    WIDTH=0
+    eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null | grep '^WIDTH=')" || true
+    if [[ ${WIDTH:-0} == "$width" ]]; then
+      echo "$w"
+      return 0
+    fi
+  done
+  return 1
+}
+
+cpu_ticks() {  # fields 14 and 15 of /proc/PID/stat; the name before them may hold spaces
+  local s
+  read -r s <"/proc/$1/stat" 2>/dev/null || { echo 0; return; }
+  s=${s##*) }
+  set -- $s
+  echo $((${12} + ${13}))
+}
+
+tree_ticks() {
+  local f s p all=" $1 " grew=1 total=0
+  local -A parent=()
+  for f in /proc/[0-9]*/stat; do
+    read -r s <"$f" 2>/dev/null || continue
+    p=${s%% *}
+    s=${s##*) }
+    set -- $s
+    parent[$p]=$2
+  done
+  while ((grew)); do
+    grew=0
+    for p in "${!parent[@]}"; do
+      if [[ $all == *" ${parent[$p]} "* && $all != *" $p "* ]]; then all="$all$p "; grew=1; fi
+    done
+  done
+  for p in $all; do total=$((total + $(cpu_ticks "$p"))); done
+  echo "$total"
+}
