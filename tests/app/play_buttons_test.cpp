@@ -33,6 +33,8 @@ struct PlayCase {
   const char* servicePath;
 };
 
+void PrintTo(const PlayCase& row, std::ostream* out) { *out << row.name; }
+
 class PlayButtons : public ::testing::TestWithParam<PlayCase> {
  protected:
   void SetUp() override {
