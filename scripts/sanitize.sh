@@ -7,8 +7,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 [ "${ZEDADE_SKIP_DEPS:-0}" = 1 ] || bash scripts/install-deps.sh
-for preset in sanitize tsan; do
-  cmake --preset "$preset"
-  cmake --build --preset "$preset" -j2
-  ctest --preset "$preset" -j2
-done
+cmake --preset sanitize
+cmake --build --preset sanitize -j2
+ctest --preset sanitize -j2
+
+# One test at a time: ThreadSanitizer slows the loopback servers enough that two at once could
+# overrun the tests' shorter time-outs.
+cmake --preset tsan
+cmake --build --preset tsan -j2
+ctest --preset tsan
