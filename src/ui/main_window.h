@@ -38,7 +38,7 @@ class MainWindow final : public Form {
   ListView* resultList() const;
   TreeBox* siteTree() const;
 
-  // The play buttons, each with the hidden edit box that holds the address it plays.
+  // The play buttons, each with the edit box, out of sight, that holds the address it plays.
   QPushButton* universalPlayButton() const;
   QLineEdit* universalAddressBox() const;
   QPushButton* backupPlayButton() const;
