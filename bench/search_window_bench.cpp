@@ -123,10 +123,10 @@ class Bench {
   // the click to that paint.
   bool search(zedade::ui::MainWindow& window, int page, int entries, double* seconds, PaintCounter& counter,
               std::string* why) {
-    window.editBox("编辑框5")->setText(QString::fromStdString(m_server.url(Path(page, entries))));
+    window.searchBox()->setText(QString::fromStdString(m_server.url(Path(page, entries))));
     QElapsedTimer timer;
     timer.start();
-    window.button("按钮7")->click();  // fetches, extracts and appends before it returns
+    window.searchButton()->click();  // fetches, extracts and appends before it returns
     // The search may paint the list's old rows before it fetches; the rows are shown by the first
     // paint after it has appended them.
     const int paintsBefore = counter.paints;

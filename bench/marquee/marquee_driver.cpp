@@ -1,4 +1,4 @@
-// The main window idling with both timers running (时钟1 at 5 ms, 时钟2 at 500 ms) and a static
+// The main window idling with both timers running (marquee at 5 ms, clock at 500 ms) and a static
 // page in its browser, dressed in the program's skin, for bench/marquee/run.sh to measure its CPU use.
 //
 //   zedade_marquee_driver program     the window as the program builds it
@@ -48,8 +48,8 @@ int main(int argc, char** argv) {
 
   auto* window = new zedade::ui::MainWindow();
   zedade::ui::BindMainWindowTimers(*window);
-  window->timer("时钟2")->setPeriod(500);
-  window->label("标签1")->setText(QStringLiteral("欢迎使用 Zedade：复制视频地址，点击万能解析即可播放。"));
+  window->clockTimer()->setPeriod(500);
+  window->notice()->setText(QStringLiteral("欢迎使用 Zedade：复制视频地址，点击万能解析即可播放。"));
   zedade::AttachSkin(kProgramSkin);
   if (!std::strcmp(variant, "nobrowser")) {
     delete window->browser();

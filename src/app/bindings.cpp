@@ -21,18 +21,18 @@ namespace zedade {
 
 void BindMainWindow(ui::MainWindow& window, const Addresses& addresses, SubclassTable& guardedWindows) {
   struct PlayButton {
-    const char* button;
-    const char* editBox;
+    QPushButton* button;
+    QLineEdit* editBox;
     std::string prefix;
   };
   const PlayButton playButtons[] = {
-      {"按钮1", "编辑框1", addresses.universalParser},
-      {"按钮4", "编辑框3", addresses.backupParser},
-      {"按钮6", "编辑框4", addresses.spareParser},
+      {window.universalPlayButton(), window.universalAddressBox(), addresses.universalParser},
+      {window.backupPlayButton(), window.backupAddressBox(), addresses.backupParser},
+      {window.sparePlayButton(), window.spareAddressBox(), addresses.spareParser},
   };
   for (const PlayButton& play : playButtons) {
-    QLineEdit* editBox = window.editBox(play.editBox);
-    QObject::connect(window.button(play.button), &QPushButton::clicked, &window,
+    QLineEdit* editBox = play.editBox;
+    QObject::connect(play.button, &QPushButton::clicked, &window,
                      [&window, &guardedWindows, editBox, prefix = play.prefix] {
                        PlayClipboardAddress(*editBox, *window.browser(), prefix);
                        GuardWindowTree(guardedWindows, HandleOf(window.browser()));
@@ -41,11 +41,11 @@ void BindMainWindow(ui::MainWindow& window, const Addresses& addresses, Subclass
   QObject::connect(window.siteTree(), &ui::TreeBox::selectionChanged, &window, [&window, addresses](int how) {
     ui::OnSiteTreeSelectionChanged(how, window.siteTree()->selectionIndex(), addresses);
   });
-  QObject::connect(window.button("按钮2"), &QPushButton::clicked, &window,
+  QObject::connect(window.contactButton(), &QPushButton::clicked, &window,
                    [link = addresses.contactLink()] { OpenAddress(link); });
-  QObject::connect(window.button("按钮5"), &QPushButton::clicked, &window,
+  QObject::connect(window.helpButton(), &QPushButton::clicked, &window,
                    [] { ShowMessageBox(ui::HelpText(), mb::kOk); });
-  QObject::connect(window.button("按钮7"), &QPushButton::clicked, &window,
+  QObject::connect(window.searchButton(), &QPushButton::clicked, &window,
                    [&window, addresses] { RunSearch(window, addresses); });
   QObject::connect(window.resultList(), &ui::ListView::leftButtonPressed, &window,
                    [&window, addresses](int x, int, int) { OnResultListPressed(window, addresses, x); });
@@ -53,13 +53,13 @@ void BindMainWindow(ui::MainWindow& window, const Addresses& addresses, Subclass
 
   HtmlViewer* browser = window.browser();
   browser->setNewWindowHandler([browser] { return OpenNewWindowInPlace(*browser); });
-  QObject::connect(window.button("按钮3"), &QPushButton::clicked, &window,
+  QObject::connect(window.fullParseButton(), &QPushButton::clicked, &window,
                    [addresses] { OpenFullParseWindow(addresses); });
 }
 
 void BindFullParseWindow(ui::FullParseWindow& window, const Addresses& addresses) {
   QObject::connect(window.playButton(), &QPushButton::clicked, &window, [&window, prefix = addresses.fullParser] {
-    PlayClipboardAddress(*window.editBox(), *window.browser(), prefix);
+    PlayClipboardAddress(*window.addressBox(), *window.browser(), prefix);
   });
 }
 

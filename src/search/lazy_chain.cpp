@@ -25,16 +25,16 @@ LazyChain::LazyChain(std::string_view pattern) {
     if (piece.empty()) throw std::invalid_argument("lazy chain: empty literal piece");
     if (piece.find_first_of(kSpecial) != std::string_view::npos)
       throw std::invalid_argument("lazy chain: piece is not literal");
-    pieces_.emplace_back(piece);
+    m_pieces.emplace_back(piece);
     if (group == std::string_view::npos) break;
     rest.remove_prefix(group + kLazyGroup.size());
   }
-  for (const std::string& piece : pieces_) {
-    searchers_.push_back(piece.size() >= kSkipSearchLength
+  for (const std::string& piece : m_pieces) {
+    m_searchers.push_back(piece.size() >= kSkipSearchLength
                              ? std::make_unique<Searcher>(piece.begin(), piece.end())
                              : nullptr);
   }
-  regex_.assign(pattern.data(), pattern.data() + pattern.size(), boost::regex::perl | boost::regex::mod_s);
+  m_regex.assign(pattern.data(), pattern.data() + pattern.size(), boost::regex::perl | boost::regex::mod_s);
 }
 
 std::optional<LazyChain::Span> LazyChain::locate(std::string_view page, std::size_t from) const {
@@ -44,22 +44,22 @@ std::optional<LazyChain::Span> LazyChain::locate(std::string_view page, std::siz
 
   // Leftmost occurrence of piece i at or after `at`, or npos.
   auto find = [&](std::size_t i, std::size_t at) -> std::size_t {
-    const std::string& piece = pieces_[i];
-    if (!searchers_[i]) return page.find(piece, at);
+    const std::string& piece = m_pieces[i];
+    if (!m_searchers[i]) return page.find(piece, at);
     const std::size_t nearEnd = std::min(page.size(), at + kNearWindow + piece.size());
     const std::size_t near = page.substr(0, nearEnd).find(piece, at);
     if (near != std::string_view::npos || nearEnd == page.size()) return near;
-    const char* found = std::search(begin + at + kNearWindow, end, *searchers_[i]);
+    const char* found = std::search(begin + at + kNearWindow, end, *m_searchers[i]);
     return found == end ? std::string_view::npos : static_cast<std::size_t>(found - begin);
   };
 
   const std::size_t start = find(0, from);
   if (start == std::string_view::npos) return std::nullopt;
-  std::size_t chainEnd = start + pieces_[0].size();
-  for (std::size_t i = 1; i < pieces_.size(); ++i) {
+  std::size_t chainEnd = start + m_pieces[0].size();
+  for (std::size_t i = 1; i < m_pieces.size(); ++i) {
     const std::size_t at = find(i, chainEnd);
     if (at == std::string_view::npos) return std::nullopt;  // nor after any later start: the search is over
-    chainEnd = at + pieces_[i].size();
+    chainEnd = at + m_pieces[i].size();
   }
   return Span{start, chainEnd};
 }
@@ -69,7 +69,7 @@ bool LazyChain::confirm(std::string_view page, Span span, boost::cmatch& match) 
   const char* const begin = page.data();
   boost::match_flag_type flags = boost::match_continuous;
   if (span.start > 0) flags |= boost::match_prev_avail;
-  return boost::regex_search(begin + span.start, begin + span.end, match, regex_, flags, begin);
+  return boost::regex_search(begin + span.start, begin + span.end, match, m_regex, flags, begin);
 }
 
 bool LazyChain::next(std::string_view page, std::size_t from, boost::cmatch& match) const {

@@ -31,7 +31,7 @@ class LazyChain {
   LazyChain& operator=(const LazyChain&) = delete;
 
   // The pattern compiled by Boost: Perl syntax, the dot matching every byte, case-sensitive.
-  const boost::regex& regex() const { return regex_; }
+  const boost::regex& regex() const { return m_regex; }
 
   // Where the leftmost match starting at or after `from` lies: from its start to the end of its
   // last piece. Empty when no match starts there or later, so the search is over.
@@ -51,9 +51,9 @@ class LazyChain {
  private:
   using Searcher = std::boyer_moore_horspool_searcher<std::string::const_iterator>;
 
-  std::vector<std::string> pieces_;
-  std::vector<std::unique_ptr<Searcher>> searchers_;  // one per piece, over pieces_' bytes
-  boost::regex regex_;
+  std::vector<std::string> m_pieces;
+  std::vector<std::unique_ptr<Searcher>> m_searchers;  // one per piece, over m_pieces' bytes
+  boost::regex m_regex;
 };
 
 // Rows from each match of `chain` in `page`, address and title taken from the given groups. If Boost

@@ -16,7 +16,7 @@ namespace zedade {
 
 void RunSearch(ui::MainWindow& window, const Addresses& addresses) {
   QCoreApplication::processEvents();  // repaint before the blocking fetch
-  QLineEdit* box = window.editBox("编辑框5");
+  QLineEdit* box = window.searchBox();
   const Text address = FromQString(box->text());
   const std::vector<SearchRow> rows = SearchRowsFromBody(HttpFetch(address));
   std::vector<std::vector<Text>> cells;
@@ -30,7 +30,7 @@ void OnResultListPressed(ui::MainWindow& window, const Addresses& addresses, int
   ui::ListView* list = window.resultList();
   std::vector<int> widths;
   for (int column = 0; column < list->columnCount(); ++column) widths.push_back(list->columnWidth(column));
-  QLineEdit* box = window.editBox("编辑框5");
+  QLineEdit* box = window.searchBox();
   const int column = HitColumn(list->outerWidth(), widths, x);
   if (column >= 0) box->setText(ToQString(list->cellText(list->lowestSelectedRow(), column)));
   window.browser()->setAddress(PlayAddress(addresses.universalParser, FromQString(box->text())));

@@ -95,14 +95,14 @@ Form::Form(const WindowSpec& layout) : QWidget(nullptr), m_layout(layout) {
   WindowRegistry::instance().add(this);
 }
 
-void Form::setLabelTextColour(const char* name, const Rgb& colour) {
+void Form::setLabelTextColour(QLabel* label, const Rgb& colour) {
+  if (!label) return;
+  const QByteArray name = label->objectName().toUtf8();
   for (const ControlSpec& row : m_layout.controls) {
-    if (std::strcmp(row.name, name) != 0) continue;
+    if (std::strcmp(row.name, name.constData()) != 0) continue;
     ControlSpec recoloured = row;
     recoloured.textColour = colour;
-    if (auto* label = control<QLabel>(name)) {
-      label->setStyleSheet(colourSheet("QLabel", recoloured, row.kind == ControlKind::TransLabel));
-    }
+    label->setStyleSheet(colourSheet("QLabel", recoloured, row.kind == ControlKind::TransLabel));
     return;
   }
 }

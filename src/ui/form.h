@@ -4,6 +4,8 @@
 
 #include "ui/controls.h"
 
+class QLabel;
+
 namespace zedade {
 class Timer;
 }
@@ -19,25 +21,27 @@ class Form : public QWidget {
  public:
   explicit Form(const WindowSpec& layout);
 
-  // A control by its layout name; nullptr for an unknown name or another kind.
-  template <typename T>
-  T* control(const char* name) const {
-    return findChild<T*>(QString::fromUtf8(name));
-  }
-  Timer* timer(const char* name) const;
-
   // The outer size: the client size plus the frame of the window's kind (a caption bar and thin
   // borders, or none), whatever frame a window manager adds on top.
   QSize outerSize() const;
   int outerWidth() const { return outerSize().width(); }
 
   // Gives a label of the layout another text colour; its background stays as laid out.
-  void setLabelTextColour(const char* name, const Rgb& colour);
+  void setLabelTextColour(QLabel* label, const Rgb& colour);
 
   // Places the window's outer rectangle at the centre of the primary screen.
   void centreOnScreen();
 
   const WindowSpec& layout() const { return m_layout; }
+
+ protected:
+  // A control by its layout name; nullptr for an unknown name or another kind. The windows wrap
+  // these in accessors named for what the controls are for.
+  template <typename T>
+  T* control(const char* name) const {
+    return findChild<T*>(QString::fromUtf8(name));
+  }
+  Timer* timer(const char* name) const;
 
  private:
   QMargins nominalFrame() const;

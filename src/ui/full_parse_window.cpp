@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "platform/html_viewer.h"
+#include "ui/full_parse_window_names.h"
 #include "ui/layouts.h"
 
 namespace zedade::ui {
@@ -34,8 +35,10 @@ void FullParseWindow::closeEvent(QCloseEvent* event) {
   Form::closeEvent(event);
 }
 
-HtmlViewer* FullParseWindow::browser() const { return control<HtmlViewer>("超文本浏览框1"); }
-QPushButton* FullParseWindow::playButton() const { return control<QPushButton>("按钮1"); }
-QLineEdit* FullParseWindow::editBox() const { return control<QLineEdit>("编辑框1"); }
+namespace names = full_parse_window_names;
+
+HtmlViewer* FullParseWindow::browser() const { return control<HtmlViewer>(names::kBrowser); }
+QPushButton* FullParseWindow::playButton() const { return control<QPushButton>(names::kPlayButton); }
+QLineEdit* FullParseWindow::addressBox() const { return control<QLineEdit>(names::kAddressBox); }
 
 }  // namespace zedade::ui

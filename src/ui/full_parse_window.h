@@ -30,7 +30,7 @@ class FullParseWindow final : public Form {
 
   HtmlViewer* browser() const;
   QPushButton* playButton() const;
-  QLineEdit* editBox() const;
+  QLineEdit* addressBox() const;  // holds the address the play button plays
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -7,7 +7,9 @@
 #include <QPushButton>
 
 #include "platform/html_viewer.h"
+#include "platform/timer.h"
 #include "ui/layouts.h"
+#include "ui/main_window_names.h"
 #include "ui/list_view.h"
 #include "ui/tree_box.h"
 
@@ -50,12 +52,33 @@ void MainWindow::requestDestroy() {
   QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
-HtmlViewer* MainWindow::browser() const { return control<HtmlViewer>("超文本浏览框1"); }
-QLineEdit* MainWindow::editBox(const char* name) const { return control<QLineEdit>(name); }
-QPushButton* MainWindow::button(const char* name) const { return control<QPushButton>(name); }
-QLabel* MainWindow::label(const char* name) const { return control<QLabel>(name); }
-ListView* MainWindow::resultList() const { return control<ListView>("超级列表框1"); }
-TreeBox* MainWindow::siteTree() const { return control<TreeBox>("树型框1"); }
+namespace names = main_window_names;
+
+HtmlViewer* MainWindow::browser() const { return control<HtmlViewer>(names::kBrowser); }
+ListView* MainWindow::resultList() const { return control<ListView>(names::kResultList); }
+TreeBox* MainWindow::siteTree() const { return control<TreeBox>(names::kSiteTree); }
+QPushButton* MainWindow::universalPlayButton() const { return control<QPushButton>(names::kUniversalPlayButton); }
+QLineEdit* MainWindow::universalAddressBox() const { return control<QLineEdit>(names::kUniversalAddressBox); }
+QPushButton* MainWindow::backupPlayButton() const { return control<QPushButton>(names::kBackupPlayButton); }
+QLineEdit* MainWindow::backupAddressBox() const { return control<QLineEdit>(names::kBackupAddressBox); }
+QPushButton* MainWindow::sparePlayButton() const { return control<QPushButton>(names::kSparePlayButton); }
+QLineEdit* MainWindow::spareAddressBox() const { return control<QLineEdit>(names::kSpareAddressBox); }
+QPushButton* MainWindow::fullParseButton() const { return control<QPushButton>(names::kFullParseButton); }
+QPushButton* MainWindow::contactButton() const { return control<QPushButton>(names::kContactButton); }
+QPushButton* MainWindow::helpButton() const { return control<QPushButton>(names::kHelpButton); }
+QLineEdit* MainWindow::searchBox() const { return control<QLineEdit>(names::kSearchBox); }
+QPushButton* MainWindow::searchButton() const { return control<QPushButton>(names::kSearchButton); }
+QLabel* MainWindow::notice() const { return control<QLabel>(names::kNotice); }
+QLabel* MainWindow::clockLabel() const { return control<QLabel>(names::kClock); }
+QLabel* MainWindow::banner() const { return control<QLabel>(names::kBanner); }
+Timer* MainWindow::marqueeTimer() const { return timer(names::kMarqueeTimer); }
+Timer* MainWindow::clockTimer() const { return timer(names::kClockTimer); }
+
+void MainWindow::startDecorations(const QString& noticeText) {
+  notice()->setText(noticeText);
+  marqueeTimer()->setPeriod(5);
+  clockTimer()->setPeriod(500);
+}
 
 void MainWindow::setUpResultList() {
   ListView* list = resultList();

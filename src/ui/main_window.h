@@ -37,9 +37,30 @@ class MainWindow final : public Form {
   HtmlViewer* browser() const;
   ListView* resultList() const;
   TreeBox* siteTree() const;
-  QLineEdit* editBox(const char* name) const;
-  QPushButton* button(const char* name) const;
-  QLabel* label(const char* name) const;
+
+  // The play buttons, each with the edit box, out of sight, that holds the address it plays.
+  QPushButton* universalPlayButton() const;
+  QLineEdit* universalAddressBox() const;
+  QPushButton* backupPlayButton() const;
+  QLineEdit* backupAddressBox() const;
+  QPushButton* sparePlayButton() const;
+  QLineEdit* spareAddressBox() const;
+  QPushButton* fullParseButton() const;  // opens the full parse window
+  QPushButton* contactButton() const;
+  QPushButton* helpButton() const;
+
+  QLineEdit* searchBox() const;
+  QPushButton* searchButton() const;
+
+  QLabel* notice() const;      // scrolled by the marquee timer
+  QLabel* clockLabel() const;  // the date and time, set by the clock timer
+  QLabel* banner() const;      // recoloured by the clock timer with the notice
+  Timer* marqueeTimer() const;
+  Timer* clockTimer() const;
+
+  // Shows the announcement's notice and starts the decorations: the marquee scrolls every 5 ms,
+  // the clock and the colours change every 500 ms.
+  void startDecorations(const QString& noticeText);
 
  private:
   void setUpResultList();

@@ -18,21 +18,21 @@ Rgb unpack(uint32_t packed) {
 }  // namespace
 
 void MarqueeTick(MainWindow& window) {
-  QLabel* notice = window.label("标签1");
+  QLabel* notice = window.notice();
   notice->move(MarqueeStep(notice->x(), window.outerWidth()), notice->y());
 }
 
 void ClockTick(MainWindow& window) {
   RandomSource& random = ProcessRandom();
   random.seed(SystemClock().tickCount());
-  window.label("标签2")->setText(ToQString(ClockText(SystemClock().now())));
-  window.setLabelTextColour("标签1", unpack(DrawColour(random)));
-  window.setLabelTextColour("标签3", unpack(DrawColour(random)));
+  window.clockLabel()->setText(ToQString(ClockText(SystemClock().now())));
+  window.setLabelTextColour(window.notice(), unpack(DrawColour(random)));
+  window.setLabelTextColour(window.banner(), unpack(DrawColour(random)));
 }
 
 void BindMainWindowTimers(MainWindow& window) {
-  QObject::connect(window.timer("时钟1"), &Timer::tick, &window, [&window] { MarqueeTick(window); });
-  QObject::connect(window.timer("时钟2"), &Timer::tick, &window, [&window] { ClockTick(window); });
+  QObject::connect(window.marqueeTimer(), &Timer::tick, &window, [&window] { MarqueeTick(window); });
+  QObject::connect(window.clockTimer(), &Timer::tick, &window, [&window] { ClockTick(window); });
 }
 
 }  // namespace zedade::ui

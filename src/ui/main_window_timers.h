@@ -4,8 +4,8 @@ namespace zedade::ui {
 
 class MainWindow;
 
-// The main window's two timers: 时钟1 scrolls the notice 标签1; 时钟2 shows the date and time in
-// 标签2 and gives 标签1 and 标签3 new random text colours.
+// The main window's two timers: the marquee timer scrolls the notice; the clock timer shows the
+// date and time in the clock label and gives the notice and the banner new random text colours.
 void BindMainWindowTimers(MainWindow& window);
 
 // One tick of each timer (bound above; tests call them directly).

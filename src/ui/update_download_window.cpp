@@ -6,6 +6,7 @@
 #include <QProgressBar>
 
 #include "ui/layouts.h"
+#include "ui/update_download_window_names.h"
 
 namespace zedade::ui {
 
@@ -23,7 +24,12 @@ void UpdateDownloadWindow::RunModal(const std::function<void(UpdateDownloadWindo
   loop.exec();
 }
 
-QLabel* UpdateDownloadWindow::label(const char* name) const { return control<QLabel>(name); }
-QProgressBar* UpdateDownloadWindow::progressBar() const { return control<QProgressBar>("进度条"); }
+namespace names = update_download_window_names;
+
+QLabel* UpdateDownloadWindow::percentLabel() const { return control<QLabel>(names::kPercentLabel); }
+QLabel* UpdateDownloadWindow::doneLabel() const { return control<QLabel>(names::kDoneLabel); }
+QLabel* UpdateDownloadWindow::totalLabel() const { return control<QLabel>(names::kTotalLabel); }
+QProgressBar* UpdateDownloadWindow::progressBar() const { return control<QProgressBar>(names::kProgressBar); }
+Timer* UpdateDownloadWindow::progressTimer() const { return timer(names::kProgressTimer); }
 
 }  // namespace zedade::ui

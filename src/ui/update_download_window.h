@@ -20,8 +20,11 @@ class UpdateDownloadWindow final : public Form {
   // and returns when it has been destroyed. The other windows take no input meanwhile.
   static void RunModal(const std::function<void(UpdateDownloadWindow&)>& createdHandler);
 
-  QLabel* label(const char* name) const;
+  QLabel* percentLabel() const;
+  QLabel* doneLabel() const;   // the bytes received so far
+  QLabel* totalLabel() const;  // the file's size
   QProgressBar* progressBar() const;
+  Timer* progressTimer() const;  // ticks once a second while the window is open
 };
 
 }  // namespace zedade::ui

@@ -18,9 +18,7 @@ namespace {
 
 // The notice and the timers are set on every path that does not end the program at once.
 void setNoticeAndTimers(ui::MainWindow& window, const Announcement& announcement) {
-  window.label("标签1")->setText(ToQString(announcement.notice));
-  window.timer("时钟1")->setPeriod(5);
-  window.timer("时钟2")->setPeriod(500);
+  window.startDecorations(ToQString(announcement.notice));
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ void OnUpdateDownloadWindowCreated(ui::UpdateDownloadWindow& window, UpdateConte
     started = AddTask(context.download, context.taskParam);
   }
   if (context.attachSkin) context.attachSkin();
-  QObject::connect(window.timer("时钟"), &Timer::tick, &window, [&window, &context] {
+  QObject::connect(window.progressTimer(), &Timer::tick, &window, [&window, &context] {
     ShowUpdateProgress(window, context.download, context.totalSize.load());
   });
   if (context.updatePublicKey.empty()) {
@@ -84,10 +84,10 @@ void OnUpdateDownloadWindowCreated(ui::UpdateDownloadWindow& window, UpdateConte
 
 void ShowUpdateProgress(ui::UpdateDownloadWindow& window, const Download& download, double totalSize) {
   const ProgressTexts progress = ProgressOfTick(totalSize, [&download] { return GetDoneLength(download); });
-  window.label("透明标签1")->setText(ToQString(progress.percent));
+  window.percentLabel()->setText(ToQString(progress.percent));
   window.progressBar()->setValue(progress.barPosition);
-  window.label("透明标签2")->setText(ToQString(progress.done));
-  window.label("透明标签3")->setText(ToQString(progress.total));
+  window.doneLabel()->setText(ToQString(progress.done));
+  window.totalLabel()->setText(ToQString(progress.total));
 }
 
 int UpdateTaskCallback(const UpdateContext& context, int type, int64_t value) {

@@ -52,7 +52,7 @@ TEST(LifecycleDeathTest, EscInTheOnlyWindowEndsNormally) {
 
 TEST(LifecycleDeathTest, FullParseWindowKeepsTheProgramRunningAfterTheMainWindowCloses) {
   EXPECT_EXIT(runProgramAndExit([](Program& program) {
-                program.mainWindow()->button("按钮3")->click();
+                program.mainWindow()->fullParseButton()->click();
                 program.mainWindow()->close();
                 QTimer::singleShot(1000, [] {
                   std::fprintf(stderr, "still running with %s\n",

@@ -27,10 +27,13 @@ const std::string kPageAddress = "http://v.example.com/show/1.html?a=1&b=2#part2
 const std::string kPageAddressAsSent = "http://v.example.com/show/1.html?a=1&b=2%23part2";
 
 struct PlayCase {
-  const char* button;
-  const char* editBox;
+  const char* name;
+  QPushButton* (ui::MainWindow::*button)() const;
+  QLineEdit* (ui::MainWindow::*addressBox)() const;
   const char* servicePath;
 };
+
+void PrintTo(const PlayCase& row, std::ostream* out) { *out << row.name; }
 
 class PlayButtons : public ::testing::TestWithParam<PlayCase> {
  protected:
@@ -43,6 +46,8 @@ class PlayButtons : public ::testing::TestWithParam<PlayCase> {
   void TearDown() override { delete window; }
 
   std::string prefixOf(const char* servicePath) const { return "http://" + site.hostPort() + servicePath; }
+  QPushButton* button() const { return (window->*GetParam().button)(); }
+  QLineEdit* addressBox() const { return (window->*GetParam().addressBox)(); }
 
   RecordingSite site;
   Addresses addresses;
@@ -53,9 +58,9 @@ class PlayButtons : public ::testing::TestWithParam<PlayCase> {
 TEST_P(PlayButtons, SendCopiedAddressUnchangedToTheirService) {
   const PlayCase& c = GetParam();
   QGuiApplication::clipboard()->setText(QString::fromStdString(kPageAddress));
-  window->button(c.button)->click();
+  button()->click();
 
-  EXPECT_EQ(window->editBox(c.editBox)->text().toStdString(), kPageAddress);
+  EXPECT_EQ(addressBox()->text().toStdString(), kPageAddress);
   EXPECT_EQ(window->browser()->address(), prefixOf(c.servicePath) + kPageAddress);
   const std::string expected = std::string(c.servicePath) + kPageAddressAsSent;
   ASSERT_TRUE(waitUntil([&] { return !site.targetsStartingWith(expected).empty(); }))
@@ -65,11 +70,11 @@ TEST_P(PlayButtons, SendCopiedAddressUnchangedToTheirService) {
 
 TEST_P(PlayButtons, EmptyClipboardSendsThePrefixAlone) {
   const PlayCase& c = GetParam();
-  window->editBox(c.editBox)->setText(QStringLiteral("left over"));
+  addressBox()->setText(QStringLiteral("left over"));
   QGuiApplication::clipboard()->clear();
-  window->button(c.button)->click();
+  button()->click();
 
-  EXPECT_EQ(window->editBox(c.editBox)->text(), QString());
+  EXPECT_EQ(addressBox()->text(), QString());
   EXPECT_EQ(window->browser()->address(), prefixOf(c.servicePath));
   const std::string expected = c.servicePath;
   ASSERT_TRUE(waitUntil([&] {
@@ -84,18 +89,21 @@ TEST_P(PlayButtons, SecondPressReplaysAndTheButtonStaysEnabled) {
   const PlayCase& c = GetParam();
   QGuiApplication::clipboard()->setText(QStringLiteral("http://v.example.com/again.html"));
   const std::string expected = std::string(c.servicePath) + "http://v.example.com/again.html";
-  window->button(c.button)->click();
+  button()->click();
   ASSERT_TRUE(waitUntil([&] { return site.targetsStartingWith(expected).size() == 1; }));
-  window->button(c.button)->click();
-  EXPECT_TRUE(window->button(c.button)->isEnabled());
+  button()->click();
+  EXPECT_TRUE(button()->isEnabled());
   EXPECT_TRUE(waitUntil([&] { return site.targetsStartingWith(expected).size() == 2; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(MainWindow, PlayButtons,
-                         ::testing::Values(PlayCase{"按钮1", "编辑框1", "/?url="},
-                                           PlayCase{"按钮4", "编辑框3", "/player.php?url="},
-                                           PlayCase{"按钮6", "编辑框4", "/qqvip.php/?url="}),
-                         [](const auto& info) { return std::string("Button") + std::to_string(info.index); });
+                         ::testing::Values(PlayCase{"Universal", &ui::MainWindow::universalPlayButton,
+                                                    &ui::MainWindow::universalAddressBox, "/?url="},
+                                           PlayCase{"Backup", &ui::MainWindow::backupPlayButton,
+                                                    &ui::MainWindow::backupAddressBox, "/player.php?url="},
+                                           PlayCase{"Spare", &ui::MainWindow::sparePlayButton,
+                                                    &ui::MainWindow::spareAddressBox, "/qqvip.php/?url="}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class FullParse : public ::testing::Test {
  protected:
@@ -123,7 +131,7 @@ TEST_F(FullParse, PlayButtonUsesTheFullParserInItsOwnBrowser) {
   QGuiApplication::clipboard()->setText(QString::fromStdString(kPageAddress));
   window->playButton()->click();
 
-  EXPECT_EQ(window->editBox()->text().toStdString(), kPageAddress);
+  EXPECT_EQ(window->addressBox()->text().toStdString(), kPageAddress);
   EXPECT_EQ(window->browser()->address(), "http://" + site.hostPort() + "/play/play.html?url=" + kPageAddress);
   const std::string expected = "/play/play.html?url=" + kPageAddressAsSent;
   EXPECT_TRUE(waitUntil([&] { return !site.targetsStartingWith(expected).empty(); }));

@@ -209,7 +209,7 @@ TEST(HttpClientTest, FollowsRedirectsUpToTheLimit) {
 }
 
 TEST(HttpClientTest, BrokenTransferReturnsTheBytesReceivedSoFar) {
-  const std::string part = std::string("first forty bytes\0of a longer body....", 40);
+  const std::string part("first forty bytes\0of a longer body......", 40);  // 40 bytes, one of them NUL
   RawServer server([&part](int fd, RawServer&) {
     SendAll(fd, "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n" + part);
   });

@@ -114,7 +114,7 @@ class BrowserGuard : public ::testing::Test {
   }
 
   void playUniversal() {
-    loadAndWait(browser, [this] { window->button("按钮1")->click(); });
+    loadAndWait(browser, [this] { window->universalPlayButton()->click(); });
   }
 
   LoopbackServer server;

@@ -15,6 +15,8 @@ struct HitCase {
   int column;
 };
 
+void PrintTo(const HitCase& row, std::ostream* out) { *out << row.name; }
+
 class HitColumnTest : public ::testing::TestWithParam<HitCase> {};
 
 TEST_P(HitColumnTest, MeasuresColumnsFromTheRightEdge) {

@@ -54,6 +54,8 @@ struct PageCase {
   Utf8Rows rows;
 };
 
+void PrintTo(const PageCase& row, std::ostream* out) { *out << row.name; }
+
 std::vector<PageCase> PageCases() {
   const std::string first = EntryHtml(kFirst);
   const std::string second = EntryHtml(kSecond);

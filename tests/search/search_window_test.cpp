@@ -28,12 +28,12 @@ class SearchWindow : public ::testing::Test {
     BindMainWindow(*window, addresses, table);
     window->show();
     list = window->resultList();
-    box = window->editBox("编辑框5");
+    box = window->searchBox();
   }
 
   void search(const std::string& address) {
     box->setText(QString::fromStdString(address));
-    window->button("按钮7")->click();
+    window->searchButton()->click();
   }
 
   std::string cell(int row, int column) const { return Utf8(list->cellText(row, column)); }
@@ -122,7 +122,7 @@ TEST_F(SearchWindow, SearchAfterAPressFetchesTheCopiedText) {
   list->setCurrentItem(list->topLevelItem(0));
   pressRow(0, 100);
   ASSERT_EQ(box->text().toStdString(), video(1));
-  window->button("按钮7")->click();  // the box now holds a video page: no rows from it
+  window->searchButton()->click();  // the box now holds a video page: no rows from it
   EXPECT_EQ(list->rowCount(), 12);
   EXPECT_TRUE(waitUntil([&] { return !site.targetsStartingWith("/v/1.html").empty(); }));
 }

@@ -11,6 +11,9 @@
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  // Listing the tests (ctest's discovery) needs no application, and its warnings would end up
+  // among the test names.
+  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
   ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);

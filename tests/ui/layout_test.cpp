@@ -185,9 +185,9 @@ TEST(Layout, MainWindowMatchesItsTable) {
   EXPECT_TRUE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
   EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_EQ(window.minimumSize(), window.maximumSize());  // not resizable
-  EXPECT_EQ(window.timer("时钟1")->period(), 5);
-  EXPECT_TRUE(window.timer("时钟1")->isTicking());
-  EXPECT_FALSE(window.timer("时钟2")->isTicking());
+  EXPECT_EQ(window.marqueeTimer()->period(), 5);
+  EXPECT_TRUE(window.marqueeTimer()->isTicking());
+  EXPECT_FALSE(window.clockTimer()->isTicking());
 }
 
 TEST(Layout, MainWindowIsCentredOnThePrimaryScreen) {
@@ -237,8 +237,8 @@ TEST(Layout, UpdateDownloadWindowMatchesItsTable) {
   checkLayout(window, kUpdateDownloadWindow);
   EXPECT_EQ(window.outerSize(), QSize(589, 65));
   EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
-  EXPECT_EQ(window.timer("时钟")->period(), 1000);
-  EXPECT_TRUE(window.timer("时钟")->isTicking());
+  EXPECT_EQ(window.progressTimer()->period(), 1000);
+  EXPECT_TRUE(window.progressTimer()->isTicking());
   QProgressBar* bar = window.progressBar();
   EXPECT_EQ(bar->minimum(), 0);
   EXPECT_EQ(bar->maximum(), 100);
@@ -251,6 +251,60 @@ TEST(Layout, FullParseWindowMatchesItsTable) {
   EXPECT_EQ(window.outerSize(), QSize(845, 438));
   EXPECT_EQ(window.windowTitle(), QString());
   EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
+}
+
+// Each accessor reaches the control laid out for its purpose, of the kind it returns.
+TEST(Layout, AccessorsReachTheControlsLaidOutForThem) {
+  MainWindow main;
+  UpdateDownloadWindow update;
+  FullParseWindow full;
+  const struct {
+    const char* accessor;
+    QObject* control;
+    const char* name;
+  } rows[] = {
+      {"main browser", main.browser(), "超文本浏览框1"},
+      {"resultList", main.resultList(), "超级列表框1"},
+      {"siteTree", main.siteTree(), "树型框1"},
+      {"universalPlayButton", main.universalPlayButton(), "按钮1"},
+      {"universalAddressBox", main.universalAddressBox(), "编辑框1"},
+      {"backupPlayButton", main.backupPlayButton(), "按钮4"},
+      {"backupAddressBox", main.backupAddressBox(), "编辑框3"},
+      {"sparePlayButton", main.sparePlayButton(), "按钮6"},
+      {"spareAddressBox", main.spareAddressBox(), "编辑框4"},
+      {"fullParseButton", main.fullParseButton(), "按钮3"},
+      {"contactButton", main.contactButton(), "按钮2"},
+      {"helpButton", main.helpButton(), "按钮5"},
+      {"searchBox", main.searchBox(), "编辑框5"},
+      {"searchButton", main.searchButton(), "按钮7"},
+      {"notice", main.notice(), "标签1"},
+      {"clockLabel", main.clockLabel(), "标签2"},
+      {"banner", main.banner(), "标签3"},
+      {"marqueeTimer", main.marqueeTimer(), "时钟1"},
+      {"clockTimer", main.clockTimer(), "时钟2"},
+      {"percentLabel", update.percentLabel(), "透明标签1"},
+      {"doneLabel", update.doneLabel(), "透明标签2"},
+      {"totalLabel", update.totalLabel(), "透明标签3"},
+      {"progressBar", update.progressBar(), "进度条"},
+      {"progressTimer", update.progressTimer(), "时钟"},
+      {"full parse browser", full.browser(), "超文本浏览框1"},
+      {"full parse playButton", full.playButton(), "按钮1"},
+      {"full parse addressBox", full.addressBox(), "编辑框1"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.accessor);
+    ASSERT_NE(row.control, nullptr);
+    EXPECT_EQ(row.control->objectName(), QString::fromUtf8(row.name));
+  }
+}
+
+TEST(Layout, StartDecorationsShowsTheNoticeAndSetsBothTimers) {
+  MainWindow window;
+  window.startDecorations(QStringLiteral("新的公告"));
+  EXPECT_EQ(window.notice()->text(), QStringLiteral("新的公告"));
+  EXPECT_EQ(window.marqueeTimer()->period(), 5);
+  EXPECT_EQ(window.clockTimer()->period(), 500);
+  EXPECT_TRUE(window.clockTimer()->isTicking());
 }
 
 TEST(Layout, TimerPeriodsFollowTheControlRules) {

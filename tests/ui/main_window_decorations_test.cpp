@@ -57,17 +57,17 @@ TEST(MainWindowTimers, ClockTickShowsTheTimeAndRecoloursBothLabels) {
   SetRandomForTesting(nullptr);
 
   EXPECT_EQ(random.seededWith, 4242u);
-  EXPECT_EQ(window.label("标签2")->text(), QStringLiteral("2017年3月1日9时5分"));
-  EXPECT_EQ(textColour(window.label("标签1")), QColor(232, 0, 0));
-  EXPECT_EQ(textColour(window.label("标签3")), QColor(10, 20, 44));
+  EXPECT_EQ(window.clockLabel()->text(), QStringLiteral("2017年3月1日9时5分"));
+  EXPECT_EQ(textColour(window.notice()), QColor(232, 0, 0));
+  EXPECT_EQ(textColour(window.banner()), QColor(10, 20, 44));
   EXPECT_TRUE(random.draws.empty());
   // the background stays
-  EXPECT_EQ(window.label("标签1")->palette().color(window.label("标签1")->backgroundRole()), QColor(0, 0, 0));
+  EXPECT_EQ(window.notice()->palette().color(window.notice()->backgroundRole()), QColor(0, 0, 0));
 }
 
 TEST(MainWindowTimers, MarqueeWrapsAtTheWindowsCurrentWidth) {
   MainWindow window;
-  QLabel* notice = window.label("标签1");
+  QLabel* notice = window.notice();
   EXPECT_EQ(notice->x(), 544);
   MarqueeTick(window);
   EXPECT_EQ(notice->x(), 543);
@@ -146,7 +146,7 @@ TEST_F(SiteTree, SchemeLessSitesReachTheShellUnchanged) {
 }
 
 TEST_F(SiteTree, ContactButtonOpensTheMessengerLink) {
-  window->button("按钮2")->click();
+  window->contactButton()->click();
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0], "tencent://message/?uin=" + addresses.contactNumber + "&Site=" + addresses.contactSiteUrl +
                            "&Menu=yes");
@@ -154,7 +154,7 @@ TEST_F(SiteTree, ContactButtonOpensTheMessengerLink) {
 
 TEST_F(SiteTree, HelpButtonShowsTheHelpTextInAnInformationBox) {
   testing::MessageBoxAnswerer answerer;
-  window->button("按钮5")->click();
+  window->helpButton()->click();
   ASSERT_EQ(answerer.seen().size(), 1u);
   const auto& box = answerer.seen()[0];
   EXPECT_EQ(box.title, "信息：");

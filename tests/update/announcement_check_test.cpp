@@ -68,12 +68,12 @@ class AnnouncementCheck : public ::testing::Test {
     SetOpenAddressHandler(nullptr);
     outcome.boxes = answerer.seen();
     outcome.caption = window.windowTitle().toStdString();
-    outcome.notice = window.label("标签1")->text().toStdString();
+    outcome.notice = window.notice()->text().toStdString();
     outcome.browserAddress = window.browser()->address();
     outcome.destroyRequested = window.destroyRequested();
     if (updateAddress) outcome.updateAddress = Utf8(*updateAddress);
-    outcome.timer1 = window.timer("时钟1")->period();
-    outcome.timer2 = window.timer("时钟2")->period();
+    outcome.timer1 = window.marqueeTimer()->period();
+    outcome.timer2 = window.clockTimer()->period();
     return outcome;
   }
 

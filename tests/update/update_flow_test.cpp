@@ -43,9 +43,9 @@ void reportUpdateWindow() {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     auto* window = qobject_cast<ui::UpdateDownloadWindow*>(widget);
     if (!window) continue;
-    const std::string now = window->label("透明标签1")->text().toStdString() + " | " +
-                            window->label("透明标签2")->text().toStdString() + " | " +
-                            window->label("透明标签3")->text().toStdString() + " | bar " +
+    const std::string now = window->percentLabel()->text().toStdString() + " | " +
+                            window->doneLabel()->text().toStdString() + " | " +
+                            window->totalLabel()->text().toStdString() + " | bar " +
                             std::to_string(window->progressBar()->value());
     if (now != last) std::fprintf(stderr, "update window: %s\n", now.c_str());
     last = now;
