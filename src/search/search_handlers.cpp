@@ -18,7 +18,7 @@ void RunSearch(ui::MainWindow& window, const Addresses& addresses) {
   QCoreApplication::processEvents();  // repaint before the blocking fetch
   QLineEdit* box = window.editBox("编辑框5");
   const Text address = FromQString(box->text());
-  const std::vector<SearchRow> rows = SearchRowsFromBody(HttpFetch(address));
+  const std::vector<SearchRow> rows = SearchRowsFromBody(HttpFetch(address, kResultsPageBodyLimit));
   ui::ListView* list = window.resultList();
   for (const SearchRow& row : rows) {
     const int index = list->appendRow();

@@ -1,5 +1,7 @@
 #include "search/search_rows.h"
 
+#include <utility>
+
 #include "search/lazy_chain.h"
 #include "search/search_entry_pattern.h"
 
@@ -25,8 +27,10 @@ std::vector<SearchRow> ExtractSearchRowsPlainBoost(std::string_view pageText) {
   return detail::RowsByPlainBoost(pageText, EntryChain().regex(), kAddressGroup, kTitleGroup);
 }
 
-std::vector<SearchRow> SearchRowsFromBody(std::string_view utf8Body) {
-  return ExtractSearchRows(TextOfBlock(ConvertEncoding(utf8Body, "UTF-8", "GB18030")));
+std::vector<SearchRow> SearchRowsFromBody(ByteBlock utf8Body) {
+  ByteBlock converted = ConvertEncoding(utf8Body, "UTF-8", "GB18030");
+  ByteBlock().swap(utf8Body);
+  return ExtractSearchRows(TakeTextOfBlock(std::move(converted)));
 }
 
 }  // namespace zedade

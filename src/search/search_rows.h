@@ -28,7 +28,8 @@ std::vector<SearchRow> ExtractSearchRowsPlainBoost(std::string_view pageText);
 
 // A fetched results page to rows: the UTF-8 body is converted to GBK all or nothing (a body with any
 // invalid or incomplete UTF-8, such as a GBK page, gives no row), cut at its first zero byte, and
-// extracted with ExtractSearchRows.
-std::vector<SearchRow> SearchRowsFromBody(std::string_view utf8Body);
+// extracted with ExtractSearchRows. The body is released once converted, so no more than the page
+// and one converted copy are held at any time.
+std::vector<SearchRow> SearchRowsFromBody(ByteBlock utf8Body);
 
 }  // namespace zedade

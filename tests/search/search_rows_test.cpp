@@ -65,6 +65,9 @@ std::vector<PageCase> PageCases() {
   noTitle.title = "";
   ResultEntry noAddress = kFirst;
   noAddress.address = "";
+  // Two bytes in UTF-8, four in GB18030: the converted page is longer than the fetched one.
+  ResultEntry growing = kSecond;
+  for (int i = 0; i < 3000; ++i) growing.title += "À";
 
   return {
       {"EmptyBody", "", {}},
@@ -87,6 +90,8 @@ std::vector<PageCase> PageCases() {
       {"AttributeNameInCapitalsDoesNotMatch", Page({ReplaceFirst(first, "<a href=", "<a HREF=")}), {}},
       {"EmptyLinkTextGivesEmptyTitle", Page({EntryHtml(noTitle)}), {{kFirst.address, ""}}},
       {"EmptyLinkAddressGivesEmptyAddress", Page({EntryHtml(noAddress)}), {{"", kFirst.title}}},
+      {"PageThatGrowsInConversion", Page({first, EntryHtml(growing), third}),
+       {row1, {growing.address, growing.title}, row3}},
       {"GbkPageGivesNoRow", Gbk(Page({first, second})), {}},
       {"OneInvalidUtf8ByteGivesNoRow", Page({first, "<b>\xFF</b>" + second}), {}},
       {"IncompleteUtf8AtTheEndGivesNoRow", Page({first, second}) + "\xE4\xB8", {}},
