@@ -230,6 +230,7 @@ HttpResult FetchHttp(const Text& address, const HttpOptions& options) {
       result.status = status;
       result.outcome = HttpResult::Outcome::Partial;
       result.reason = std::move(reason);
+      result.cutAtLimit = transfer.cutAtLimit;
       return result;
     }
 
@@ -251,10 +252,14 @@ HttpResult FetchHttp(const Text& address, const HttpOptions& options) {
 
 HttpResult FetchHttp(const Text& address) { return FetchHttp(address, DefaultHttpOptions()); }
 
-ByteBlock HttpFetch(const Text& address, std::size_t maxBodyBytes) {
+HttpResult FetchHttpUpTo(const Text& address, std::size_t maxBodyBytes) {
   HttpOptions options = DefaultHttpOptions();
   options.maxBodyBytes = std::min(options.maxBodyBytes, maxBodyBytes);
-  HttpResult result = FetchHttp(address, options);
+  return FetchHttp(address, options);
+}
+
+ByteBlock HttpFetch(const Text& address, std::size_t maxBodyBytes) {
+  HttpResult result = FetchHttpUpTo(address, maxBodyBytes);
   return result.outcome == HttpResult::Outcome::Failed ? ByteBlock() : std::move(result.body);
 }
 

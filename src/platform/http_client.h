@@ -48,6 +48,7 @@ struct HttpResult {
   long status = 0;  // status code of the last response, 0 when none arrived
   Outcome outcome = Outcome::Failed;
   std::string reason;  // why it is not Complete, for logs and tests
+  bool cutAtLimit = false;  // Partial because the body reached HttpOptions::maxBodyBytes
 };
 
 // A synchronous GET in HTTP/1.0 of an absolute http or https address, as an old desktop browser
@@ -57,6 +58,8 @@ struct HttpResult {
 // Proxy settings of the environment are not used. Blocks the calling thread; thread-safe.
 HttpResult FetchHttp(const Text& address, const HttpOptions& options);
 HttpResult FetchHttp(const Text& address);
+// With the default options, their body limit lowered to maxBodyBytes.
+HttpResult FetchHttpUpTo(const Text& address, std::size_t maxBodyBytes);
 
 // What handlers use: the body (also of an error status, or the part of a broken transfer), or an
 // empty block on any other failure. The default options' limits apply; maxBodyBytes lowers their

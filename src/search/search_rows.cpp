@@ -33,4 +33,24 @@ std::vector<SearchRow> SearchRowsFromBody(ByteBlock utf8Body) {
   return ExtractSearchRows(TakeTextOfBlock(std::move(converted)));
 }
 
+std::vector<SearchRow> SearchRowsFromCutBody(ByteBlock utf8Body) {
+  utf8Body.resize(LengthWithoutBrokenUtf8End(utf8Body));
+  return SearchRowsFromBody(std::move(utf8Body));
+}
+
+std::size_t LengthWithoutBrokenUtf8End(std::string_view text) {
+  // Back over at most three continuation bytes to the lead byte of the last sequence.
+  std::size_t back = 0;
+  while (back < 3 && back < text.size() && (static_cast<unsigned char>(text[text.size() - 1 - back]) & 0xC0) == 0x80) {
+    ++back;
+  }
+  if (back == text.size()) return text.size();
+  const auto lead = static_cast<unsigned char>(text[text.size() - 1 - back]);
+  const std::size_t needed = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  const std::size_t present = back + 1;
+  // Anything else (a complete end, or bytes that are no UTF-8) is left for the conversion to judge.
+  if (lead > 0xF4 || needed == 0 || present >= needed) return text.size();
+  return text.size() - present;
+}
+
 }  // namespace zedade

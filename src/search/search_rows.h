@@ -32,4 +32,12 @@ std::vector<SearchRow> ExtractSearchRowsPlainBoost(std::string_view pageText);
 // and one converted copy are held at any time.
 std::vector<SearchRow> SearchRowsFromBody(ByteBlock utf8Body);
 
+// The same for a page that the fetch cut at its size limit: a character that the cut split is
+// dropped first, so that the part of the page that arrived gives its rows.
+std::vector<SearchRow> SearchRowsFromCutBody(ByteBlock utf8Body);
+
+// The length of the text without a UTF-8 sequence that its end breaks off (1 to 3 bytes of a
+// sequence begun but not completed); the whole length when its end is not such a sequence.
+std::size_t LengthWithoutBrokenUtf8End(std::string_view text);
+
 }  // namespace zedade

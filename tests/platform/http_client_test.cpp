@@ -278,10 +278,9 @@ TEST(HttpClientTest, BodyLimitKeepsTheBytesUpToItAsForABrokenTransfer) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(limit.name) + "/" + c.name);
       const std::size_t size = limit.bytes + c.sizeFromLimit;
-      RawServer server([size](int fd, RawServer&) {
-        SendAll(fd, "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n");
-        SendAll(fd, PatternBytes(size));
-      });
+      const std::string response =
+          "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n" + PatternBytes(size);
+      RawServer server([&response](int fd, RawServer&) { SendAll(fd, response); });
       HttpOptions options = ShortOptions();
       options.maxBodyBytes = limit.bytes;
       const HttpResult result = FetchHttp(server.url("/big"), options);
