@@ -48,7 +48,9 @@ class HostilePages : public ::testing::Test {
     server.server().Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
       std::lock_guard lock(mutex);
       targets.push_back(request.target);
-      if (request.path == "/download") {
+      if (request.path == "/redirect-to-local") {
+        response.set_redirect(localUrl());
+      } else if (request.path == "/download") {
         response.set_header("Content-Disposition", "attachment; filename=\"update.bin\"");
         response.set_content("downloaded bytes", "application/octet-stream");
       } else if (pages.count(request.path)) {
@@ -194,6 +196,7 @@ TEST_F(HostilePages, PagesReachTheWebOnly) {
     Act act;
     std::string href;
     std::string script;
+    bool webNavigation = false;  // the page goes to a web address, whose redirect is the hostile part
   };
   const Case cases[] = {
       {"MainHoveredLocalFile", Browser::Main, Act::HoverWhileScriptOpensWindows, localUrl(), opener},
@@ -206,11 +209,15 @@ TEST_F(HostilePages, PagesReachTheWebOnly) {
       {"MainClickedCustomScheme", Browser::Main, Act::Click, custom, ""},
       {"MainLocationToLocalFile", Browser::Main, Act::Load, "#", "location = '" + localUrl() + "';"},
       {"MainLocationToViewSource", Browser::Main, Act::Load, "#", "location = '" + viewSource + "';"},
+      {"MainClickedRedirectToLocalFile", Browser::Main, Act::Click, server.url("/redirect-to-local"), "", true},
+      {"MainFrameOfLocalFile", Browser::Main, Act::Load, "#",
+       "document.body.appendChild(document.createElement('iframe')).src = '" + localUrl() + "';"},
       {"FullHoveredLocalFile", Browser::FullParse, Act::HoverWhileScriptOpensWindows, localUrl(), opener},
       {"FullClickedLocalFile", Browser::FullParse, Act::Click, localUrl(), ""},
       {"FullClickedDataPage", Browser::FullParse, Act::Click, dataPage, ""},
       {"FullClickedCustomScheme", Browser::FullParse, Act::Click, custom, ""},
       {"FullLocationToLocalFile", Browser::FullParse, Act::Load, "#", "location = '" + localUrl() + "';"},
+      {"FullClickedRedirectToLocalFile", Browser::FullParse, Act::Click, server.url("/redirect-to-local"), "", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -231,12 +238,21 @@ TEST_F(HostilePages, PagesReachTheWebOnly) {
       pumpEvents(1000);  // ten requests for a window while the link is under the pointer
     } else if (c.act == Act::Click) {
       QTest::mouseClick(render, Qt::LeftButton, {}, QPoint(200, 200));
-      ASSERT_TRUE(waitUntil([&] { return evaluate(view, "window.clicks") == QStringLiteral("1"); }));
+      if (!c.webNavigation) {  // (a page that leaves at once has no counter left to read)
+        ASSERT_TRUE(waitUntil([&] { return evaluate(view, "window.clicks") == QStringLiteral("1"); }));
+      }
       pumpEvents(500);
     } else {
       pumpEvents(500);
     }
-    expectPageStays(view, url);
+    if (c.webNavigation) {
+      EXPECT_TRUE(waitUntil([&] { return !received("/redirect-to-local").empty(); }));
+      pumpEvents(500);
+      EXPECT_EQ(view->url(), QUrl(QString::fromStdString(c.href)));
+      EXPECT_EQ(evaluate(view, "document.body.innerText").indexOf(QStringLiteral("root:")), -1);
+    } else {
+      expectPageStays(view, url);
+    }
     EXPECT_TRUE(received("/leak/").empty()) << received("/leak/").front();
     EXPECT_TRUE(received("/v/popup.html").empty());
     EXPECT_EQ(external.calls, 0);
