@@ -1,10 +1,12 @@
 #include "platform/html_viewer.h"
 
 #include <QQuickWindow>
+#include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
+#include "platform/navigation_rule.h"
 #include "platform/qt_text.h"
 
 namespace zedade {
@@ -27,7 +29,8 @@ void drawBrowsersInSoftware() {
 
 }  // namespace
 
-// A page that keeps script dialogs silent and routes new-window requests through its view.
+// A page that keeps script dialogs silent, holds every navigation to the rule and routes new-window
+// requests through its view.
 class HtmlViewer::Page final : public QWebEnginePage {
  public:
   Page(QWebEngineProfile* profile, HtmlViewer* view) : QWebEnginePage(profile, view), m_view(view) {}
@@ -38,8 +41,18 @@ class HtmlViewer::Page final : public QWebEnginePage {
   bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
 
+  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+    if (MayNavigate(url, isMainFrame)) return true;
+    emit m_view->navigationRefused(url);
+    return false;
+  }
+
   QWebEnginePage* createWindow(WebWindowType) override {
     if (m_view->m_newWindowHandler && !m_view->m_newWindowHandler()) return nullptr;
+    if (m_view->m_popups->open >= kMaxOpenPopups) {
+      emit m_view->popupRefused();
+      return nullptr;
+    }
     QWebEngineView* popup = m_view->openPopup();
     return popup ? popup->page() : nullptr;
   }
@@ -60,14 +73,28 @@ HtmlViewer::~HtmlViewer() {
   delete page();
 }
 
-void HtmlViewer::setAddress(const Text& address) {
+bool HtmlViewer::setAddress(const Text& address) {
+  const QUrl parsed = NavigationUrl(address);
+  const QUrl url = parsed.isEmpty() ? QUrl(QStringLiteral("about:blank")) : parsed;
+  if (!MayNavigate(url, true)) {
+    emit navigationRefused(url);
+    return false;
+  }
   m_address = address;
-  const QUrl url = NavigationUrl(address);
-  page()->load(url.isEmpty() ? QUrl(QStringLiteral("about:blank")) : url);
+  page()->load(url);
+  return true;
+}
+
+void HtmlViewer::setNewWindowHandler(NewWindowHandler handler) {
+  m_newWindowHandler = std::move(handler);
+  page()->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, bool(m_newWindowHandler));
 }
 
 QWebEngineView* HtmlViewer::openPopup() {
   auto* popup = new HtmlViewer(nullptr);
+  popup->m_popups = m_popups;
+  ++m_popups->open;
+  connect(popup, &QObject::destroyed, [count = m_popups] { --count->open; });
   popup->setAttribute(Qt::WA_DeleteOnClose);
   popup->resize(800, 600);
   popup->show();
@@ -82,8 +109,14 @@ QWebEngineProfile* HtmlViewer::sharedProfile() {
     profile = new QWebEngineProfile();  // no storage name: off the record
     profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-    profile->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
-    profile->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
+    QWebEngineSettings* settings = profile->settings();
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);  // pop-ups need a user gesture
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
+    // The program writes no file for a page.
+    QObject::connect(profile, &QWebEngineProfile::downloadRequested,
+                     [](QWebEngineDownloadRequest* download) { download->cancel(); });
   }
   return profile;
 }

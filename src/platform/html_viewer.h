@@ -3,6 +3,7 @@
 #include <QWebEngineView>
 
 #include <functional>
+#include <memory>
 
 #include "platform/text.h"
 
@@ -14,7 +15,12 @@ namespace zedade {
 // navigates there at once; it keeps the latest status text (the address of a hovered link); it
 // shows no script dialogs; and it asks its owner before a page opens a new window.
 //
-// All browsers share one off-the-record profile: nothing of a page is kept on disk.
+// Pages are hostile. Every navigation, the program's own included, follows MayNavigate (web
+// addresses and the empty page only); a refused one leaves the browser where it is. Pop-ups are
+// few: see setNewWindowHandler. Downloads that pages start are cancelled.
+//
+// All browsers share one off-the-record profile: nothing of a page is kept on disk, and local
+// content may neither read local files nor reach the network.
 class HtmlViewer : public QWebEngineView {
   Q_OBJECT
 
@@ -23,15 +29,23 @@ class HtmlViewer : public QWebEngineView {
   ~HtmlViewer() override;
 
   // The address property: keeps the text and starts the navigation; returns before anything loads.
-  void setAddress(const Text& address);
+  // An address the browser may not go to is refused (false): the browser and its address stay.
+  bool setAddress(const Text& address);
   const Text& address() const { return m_address; }
 
   const Text& statusText() const { return m_statusText; }
 
   // The "about to open a new window" event. The handler's false result refuses the window. With no
-  // handler, or a true result, the page gets a top-level window with a browser of its own.
+  // handler, or a true result, the page gets a top-level window with a browser of its own, unless
+  // kMaxOpenPopups pop-ups of this browser and of its pop-ups are open already.
+  //
+  // With a handler, scripts may ask for a window at any time and the handler decides. Without one,
+  // the engine's pop-up rule applies: a page opens a window only from a user's click or key.
+  // Pop-ups follow the same rules as the browser that opened them.
   using NewWindowHandler = std::function<bool()>;
-  void setNewWindowHandler(NewWindowHandler handler) { m_newWindowHandler = std::move(handler); }
+  void setNewWindowHandler(NewWindowHandler handler);
+
+  static constexpr int kMaxOpenPopups = 4;
 
   // The profile every browser of the program uses; call ReleaseSharedProfile() once the last
   // browser is gone, before the application object is destroyed.
@@ -41,14 +55,22 @@ class HtmlViewer : public QWebEngineView {
  signals:
   // A top-level window that a page of this browser opened.
   void popupOpened(QWidget* window);
+  // A pop-up refused because kMaxOpenPopups are open.
+  void popupRefused();
+  // A navigation of the page or of the program that the browser refused.
+  void navigationRefused(const QUrl& url);
 
  private:
   class Page;
+  struct PopupCount {
+    int open = 0;
+  };
   QWebEngineView* openPopup();
 
   Text m_address;
   Text m_statusText;
   NewWindowHandler m_newWindowHandler;
+  std::shared_ptr<PopupCount> m_popups = std::make_shared<PopupCount>();  // shared with its pop-ups
 };
 
 // The URL that the browser loads for an address. The address is used as it is (no trimming or

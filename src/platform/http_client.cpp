@@ -57,17 +57,39 @@ bool HasScheme(const std::string& address) {
 // What one request (one hop of a redirect chain) has received.
 struct Transfer {
   ByteBlock body;
+  std::size_t bodyLimit = 0;
+  bool cutAtLimit = false;       // the body reached bodyLimit and the transfer was stopped
   bool responseStarted = false;  // a status line has arrived
   bool stalled = false;
   long stallTimeoutMs = 0;
   Clock::time_point lastActivity;
 };
 
+// Keeps at most bodyLimit bytes; more stops the transfer (a short count is curl's write error).
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
-  transfer->body.append(data, size * count);
+  const size_t bytes = size * count;
+  const size_t kept = std::min(bytes, transfer->bodyLimit - transfer->body.size());
+  transfer->body.append(data, kept);
   transfer->lastActivity = Clock::now();
-  return size * count;
+  if (kept < bytes) {
+    transfer->cutAtLimit = true;
+    return 0;
+  }
+  return bytes;
+}
+
+// Room for a whole body up to the limit, taken at once in address space only: memory is backed as
+// bytes arrive, and the body is never moved, so a body cut at the limit costs the limit and no
+// copy (growing by doubling would hold the old and the new block at once).
+void ReserveBody(Transfer& transfer) {
+  transfer.body.reserve(std::min(transfer.bodyLimit, kResultsPageBodyLimit));
+}
+
+// A small body keeps no large reservation once it has arrived.
+ByteBlock Shrunk(ByteBlock body) {
+  if (body.size() < body.capacity() / 2) body.shrink_to_fit();
+  return body;
 }
 
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
@@ -91,9 +113,14 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 // Errors after which the bytes received so far are the result.
-bool BrokeOff(CURLcode code) {
+bool BrokeOff(CURLcode code, const Transfer& transfer) {
   return code == CURLE_PARTIAL_FILE || code == CURLE_RECV_ERROR || code == CURLE_OPERATION_TIMEDOUT ||
-         code == CURLE_ABORTED_BY_CALLBACK;
+         code == CURLE_ABORTED_BY_CALLBACK || (code == CURLE_WRITE_ERROR && transfer.cutAtLimit);
+}
+
+// curl's own text for an end by its low-speed rule (its code is the one of a time-out).
+bool EndedAsTooSlow(CURLcode code, const char* errorText) {
+  return code == CURLE_OPERATION_TIMEDOUT && std::string_view(errorText).starts_with("Operation too slow");
 }
 
 bool IsRedirect(long status) {
@@ -141,7 +168,6 @@ HttpResult FetchHttp(const Text& address, const HttpOptions& options) {
   }
 
   Transfer transfer;
-  transfer.stallTimeoutMs = options.stallTimeoutMs;
   char errorText[CURL_ERROR_SIZE];
 
   CURL* h = easy.get();
@@ -162,6 +188,10 @@ HttpResult FetchHttp(const Text& address, const HttpOptions& options) {
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+  if (options.lowSpeedBytesPerSecond > 0 && options.lowSpeedTimeMs > 0) {
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, options.lowSpeedBytesPerSecond);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, (options.lowSpeedTimeMs + 999) / 1000);
+  }
 
   const Clock::time_point start = Clock::now();
   for (long hop = 0;; ++hop) {
@@ -172,7 +202,11 @@ HttpResult FetchHttp(const Text& address, const HttpOptions& options) {
       curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options.totalTimeoutMs - spent));
     }
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    transfer = Transfer{{}, false, false, options.stallTimeoutMs, Clock::now()};
+    transfer = Transfer{};
+    transfer.bodyLimit = options.maxBodyBytes;
+    transfer.stallTimeoutMs = options.stallTimeoutMs;
+    transfer.lastActivity = Clock::now();
+    ReserveBody(transfer);
     errorText[0] = '\0';
 
     const CURLcode code = curl_easy_perform(h);
@@ -181,17 +215,22 @@ HttpResult FetchHttp(const Text& address, const HttpOptions& options) {
 
     if (code != CURLE_OK) {
       std::string reason = errorText[0] ? errorText : curl_easy_strerror(code);
-      if (transfer.stalled) {
+      if (transfer.cutAtLimit) {
+        reason = "body limit of " + std::to_string(options.maxBodyBytes) + " bytes reached";
+      } else if (transfer.stalled) {
         reason = "stalled: no data for " + std::to_string(options.stallTimeoutMs) + " ms";
+      } else if (EndedAsTooSlow(code, errorText)) {
+        reason = "too slow: " + reason;
       } else if (code == CURLE_OPERATION_TIMEDOUT) {
         reason = "timed out: " + reason;
       }
-      if (!transfer.responseStarted || !BrokeOff(code)) return Failed(std::move(reason), status);
+      if (!transfer.responseStarted || !BrokeOff(code, transfer)) return Failed(std::move(reason), status);
       HttpResult result;
-      result.body = std::move(transfer.body);
+      result.body = Shrunk(std::move(transfer.body));
       result.status = status;
       result.outcome = HttpResult::Outcome::Partial;
       result.reason = std::move(reason);
+      result.cutAtLimit = transfer.cutAtLimit;
       return result;
     }
 
@@ -204,7 +243,7 @@ HttpResult FetchHttp(const Text& address, const HttpOptions& options) {
     }
 
     HttpResult result;
-    result.body = std::move(transfer.body);
+    result.body = Shrunk(std::move(transfer.body));
     result.status = status;
     result.outcome = HttpResult::Outcome::Complete;
     return result;
@@ -213,8 +252,14 @@ HttpResult FetchHttp(const Text& address, const HttpOptions& options) {
 
 HttpResult FetchHttp(const Text& address) { return FetchHttp(address, DefaultHttpOptions()); }
 
-ByteBlock HttpFetch(const Text& address) {
-  HttpResult result = FetchHttp(address);
+HttpResult FetchHttpUpTo(const Text& address, std::size_t maxBodyBytes) {
+  HttpOptions options = DefaultHttpOptions();
+  options.maxBodyBytes = std::min(options.maxBodyBytes, maxBodyBytes);
+  return FetchHttp(address, options);
+}
+
+ByteBlock HttpFetch(const Text& address, std::size_t maxBodyBytes) {
+  HttpResult result = FetchHttpUpTo(address, maxBodyBytes);
   return result.outcome == HttpResult::Outcome::Failed ? ByteBlock() : std::move(result.body);
 }
 

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace zedade {
@@ -10,13 +11,18 @@ Text TextOfBlock(std::string_view block) {
   return Text(block.substr(0, block.find('\0')));
 }
 
+Text TakeTextOfBlock(ByteBlock block) {
+  block.resize(std::min(block.find('\0'), block.size()));
+  return block;
+}
+
 ByteBlock ConvertEncoding(std::string_view input, const char* from, const char* to) {
   if (input.empty()) return {};
   iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return {};
 
   ByteBlock out;
-  out.resize(input.size() * 2 + 16);
+  out.resize(input.size() + 16);
   char* in = const_cast<char*>(input.data());
   size_t inLeft = input.size();
   size_t written = 0;
@@ -27,8 +33,8 @@ ByteBlock ConvertEncoding(std::string_view input, const char* from, const char* 
     size_t r = iconv(cd, &in, &inLeft, &dst, &outLeft);
     written = out.size() - outLeft;
     if (r != static_cast<size_t>(-1)) continue;
-    if (errno == E2BIG) {
-      out.resize(out.size() * 2);
+    if (errno == E2BIG) {  // room for twice the rest, enough for the pairs the program converts
+      out.resize(written + inLeft * 2 + 16);
       continue;
     }
     ok = false;  // EILSEQ or EINVAL: invalid or incomplete input

@@ -14,9 +14,12 @@ using ByteBlock = std::string;
 
 // The bytes of a block up to, not including, its first zero byte.
 Text TextOfBlock(std::string_view block);
+// The same of a block the caller gives up, cut in place: a large page is not copied.
+Text TakeTextOfBlock(ByteBlock block);
 
 // Converts between encodings with iconv, all or nothing: an empty input, or one holding an invalid
-// or incomplete sequence, gives an empty result.
+// or incomplete sequence, gives an empty result. The result holds about its own size: room for as
+// many bytes as the input at first, grown by what the rest of the input may need when it is short.
 ByteBlock ConvertEncoding(std::string_view input, const char* from, const char* to);
 
 // UTF-8 (source literals, Qt strings) to the program's text and back. Both are lossless for valid

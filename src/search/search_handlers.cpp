@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 
+#include <utility>
+
 #include "platform/html_viewer.h"
 #include "platform/http_client.h"
 #include "platform/qt_text.h"
@@ -18,7 +20,10 @@ void RunSearch(ui::MainWindow& window, const Addresses& addresses) {
   QCoreApplication::processEvents();  // repaint before the blocking fetch
   QLineEdit* box = window.searchBox();
   const Text address = FromQString(box->text());
-  const std::vector<SearchRow> rows = SearchRowsFromBody(HttpFetch(address));
+  HttpResult page = FetchHttpUpTo(address, kResultsPageBodyLimit);
+  if (page.outcome == HttpResult::Outcome::Failed) page.body.clear();
+  const std::vector<SearchRow> rows =
+      page.cutAtLimit ? SearchRowsFromCutBody(std::move(page.body)) : SearchRowsFromBody(std::move(page.body));
   std::vector<std::vector<Text>> cells;
   cells.reserve(rows.size());
   for (const SearchRow& row : rows) cells.push_back({Text(), row.address, row.title});  // column 0 stays empty

@@ -28,7 +28,16 @@ std::vector<SearchRow> ExtractSearchRowsPlainBoost(std::string_view pageText);
 
 // A fetched results page to rows: the UTF-8 body is converted to GBK all or nothing (a body with any
 // invalid or incomplete UTF-8, such as a GBK page, gives no row), cut at its first zero byte, and
-// extracted with ExtractSearchRows.
-std::vector<SearchRow> SearchRowsFromBody(std::string_view utf8Body);
+// extracted with ExtractSearchRows. The body is released once converted, so no more than the page
+// and one converted copy are held at any time.
+std::vector<SearchRow> SearchRowsFromBody(ByteBlock utf8Body);
+
+// The same for a page that the fetch cut at its size limit: a character that the cut split is
+// dropped first, so that the part of the page that arrived gives its rows.
+std::vector<SearchRow> SearchRowsFromCutBody(ByteBlock utf8Body);
+
+// The length of the text without a UTF-8 sequence that its end breaks off (1 to 3 bytes of a
+// sequence begun but not completed); the whole length when its end is not such a sequence.
+std::size_t LengthWithoutBrokenUtf8End(std::string_view text);
 
 }  // namespace zedade

@@ -882,8 +882,10 @@ TEST(DownloaderTest, StartsOverOnceWhenRangesStopOrTheFileChanges) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::atomic<int> answers{0};
+    std::atomic<int> fromFirstByte{0};  // the second request from byte 0 is the start-over's
     RawHttpServer server([&](int fd, const std::string& request) {
       const int n = ++answers;
+      const bool startingOver = FirstByteAsked(request) == 0 && ++fromFirstByte == 2;
       const std::string etag = c.etagChangesAlways ? std::to_string(n) : (c.etagChangesOnce && n > 1) ? "b" : "a";
       const std::string etagHeader = "ETag: \"" + etag + "\"\r\n";
       if (n > 1 && !c.rangesAfterFirst) {
@@ -893,7 +895,10 @@ TEST(DownloaderTest, StartsOverOnceWhenRangesStopOrTheFileChanges) {
       }
       const int64_t first = FirstByteAsked(request);
       const int64_t end = EndAsked(request, size);
-      SendRange(fd, data, first, end, c.dropsAfterStartingOver && n == 4 ? (end - first) / 2 : end - first, etagHeader);
+      // Which answer is the start-over's depends on how many part requests were under way when the
+      // change was seen, so it is told by its first byte rather than by its number.
+      SendRange(fd, data, first, end, c.dropsAfterStartingOver && startingOver ? (end - first) / 2 : end - first,
+                etagHeader);
     });
     TempDir dir;
     Events events;

@@ -17,6 +17,7 @@
 
 #include "loopback_server.h"
 #include "platform/text.h"
+#include "process_memory.h"
 
 namespace zedade {
 namespace {
@@ -230,6 +231,147 @@ TEST(HttpClientTest, StalledTransferEndsWithTheBytesReceivedSoFar) {
   EXPECT_EQ(result.outcome, Outcome::Partial);
   EXPECT_EQ(result.body, "beginning");
   EXPECT_EQ(result.reason.rfind("stalled", 0), 0u) << result.reason;
+}
+
+// Body bytes that tell their own position (modulo a prime), so that a part of the wrong place
+// cannot pass for the page's first part.
+std::string PatternBytes(std::size_t size) {
+  std::string bytes;
+  bytes.reserve(size);
+  for (std::size_t i = 0; i < std::min<std::size_t>(size, 251); ++i) bytes += static_cast<char>(i);
+  while (bytes.size() < size) bytes.append(bytes, 0, std::min(bytes.size() / 251 * 251, size - bytes.size()));
+  return bytes;
+}
+
+// Sends pattern bytes after a bare header until the client goes away.
+void SendEndlessBody(int fd) {
+  const std::string block = PatternBytes(251 * 256);  // whole cycles: each block continues the last
+  std::string_view rest = "HTTP/1.0 200 OK\r\n\r\n";
+  for (;;) {
+    while (!rest.empty()) {
+      const ssize_t sent = ::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL);
+      if (sent <= 0) return;
+      rest.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    rest = block;
+  }
+}
+
+TEST(HttpClientTest, BodyLimitKeepsTheBytesUpToItAsForABrokenTransfer) {
+  struct Limit {
+    const char* name;
+    std::size_t bytes;
+  };
+  const Limit limits[] = {{"Announcement", kAnnouncementBodyLimit}, {"ResultsPage", kResultsPageBodyLimit}};
+  for (const Limit& limit : limits) {
+    struct Case {
+      const char* name;
+      std::ptrdiff_t sizeFromLimit;
+      Outcome outcome;
+    };
+    const Case cases[] = {
+        {"JustUnder", -1, Outcome::Complete},
+        {"Exactly", 0, Outcome::Complete},
+        {"OneOver", 1, Outcome::Partial},
+        {"FarOver", 1 << 20, Outcome::Partial},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(limit.name) + "/" + c.name);
+      const std::size_t size = limit.bytes + c.sizeFromLimit;
+      const std::string response =
+          "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n" + PatternBytes(size);
+      RawServer server([&response](int fd, RawServer&) { SendAll(fd, response); });
+      HttpOptions options = ShortOptions();
+      options.maxBodyBytes = limit.bytes;
+      const HttpResult result = FetchHttp(server.url("/big"), options);
+      EXPECT_EQ(result.outcome, c.outcome) << result.reason;
+      EXPECT_EQ(result.status, 200);
+      ASSERT_EQ(result.body.size(), std::min(size, limit.bytes));
+      EXPECT_TRUE(result.body == PatternBytes(result.body.size())) << "the body is not the page's first part";
+      if (c.outcome == Outcome::Partial) {
+        EXPECT_EQ(result.reason.rfind("body limit", 0), 0u) << result.reason;
+      }
+    }
+  }
+}
+
+TEST(HttpClientTest, EndlessBodyEndsAtEachLimitThroughTheHandlersFetch) {
+  RawServer server([](int fd, RawServer&) { SendEndlessBody(fd); });
+  for (const std::size_t limit : {kAnnouncementBodyLimit, kResultsPageBodyLimit}) {
+    SCOPED_TRACE(limit);
+    const ByteBlock body = HttpFetch(server.url("/endless"), limit);
+    ASSERT_EQ(body.size(), limit);
+    EXPECT_TRUE(body == PatternBytes(limit));
+  }
+}
+
+TEST(HttpClientTest, BodyLimitAppliesToTheLastResponseOfARedirect) {
+  testing::LoopbackServer server;
+  server.server().Get("/old", [](const httplib::Request&, httplib::Response& response) {
+    response.set_redirect("/new");
+    response.set_content(std::string(64, 'r'), "text/plain");
+  });
+  server.server().Get("/new", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content(PatternBytes(100), "application/octet-stream");
+  });
+  server.start();
+  HttpOptions options = ShortOptions();
+  options.maxBodyBytes = 80;  // above the redirect's body, below the page's
+  const HttpResult result = FetchHttp(server.url("/old"), options);
+  EXPECT_EQ(result.outcome, Outcome::Partial) << result.reason;
+  EXPECT_EQ(result.body, PatternBytes(80));
+}
+
+TEST(HttpClientTest, TrickleEndsByTheLowSpeedRuleWithTheBytesSoFar) {
+  // One byte every two seconds never stalls; only the low-speed rule can end it before the
+  // server has sent all it means to (a minute's worth).
+  const std::string trickle = "abcdefghijklmnopqrstuvwxyz0123";
+  RawServer server([&trickle](int fd, RawServer&) {
+    SendAll(fd, "HTTP/1.0 200 OK\r\n\r\n");
+    for (const char c : trickle) {
+      if (::send(fd, &c, 1, MSG_NOSIGNAL) != 1) return;
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+    }
+  });
+  HttpOptions options = ShortOptions();
+  options.stallTimeoutMs = 5000;
+  options.totalTimeoutMs = 0;
+  options.lowSpeedBytesPerSecond = 100;
+  options.lowSpeedTimeMs = 1000;
+
+  const HttpResult result = FetchHttp(server.url("/trickle"), options);
+  EXPECT_EQ(result.outcome, Outcome::Partial) << result.reason;
+  EXPECT_EQ(result.reason.rfind("too slow", 0), 0u) << result.reason;
+  EXPECT_FALSE(result.body.empty());
+  EXPECT_LT(result.body.size(), trickle.size());
+  EXPECT_EQ(result.body, trickle.substr(0, result.body.size()));
+}
+
+TEST(HttpClientTest, DefaultLimitsHoldBodyAndSpeed) {
+  const HttpOptions defaults;
+  EXPECT_EQ(defaults.maxBodyBytes, kResultsPageBodyLimit);
+  EXPECT_LT(kAnnouncementBodyLimit, kResultsPageBodyLimit);
+  EXPECT_GT(defaults.lowSpeedBytesPerSecond, 0);
+  // A slow server gets its stall allowance before the low-speed rule ends it, and the rule ends a
+  // trickle before the total limit would.
+  EXPECT_GE(defaults.lowSpeedTimeMs, defaults.stallTimeoutMs);
+  EXPECT_LT(defaults.lowSpeedTimeMs, defaults.totalTimeoutMs);
+}
+
+TEST(HttpClientTest, MemoryStaysBoundedWhileAnEndlessPageIsRefused) {
+  RawServer server([](int fd, RawServer&) { SendEndlessBody(fd); });
+  ASSERT_TRUE(testing::ResetPeakResidentMemory());
+  const long before = testing::ResidentMemoryKib();
+  ASSERT_GT(before, 0);
+
+  ByteBlock body = HttpFetch(server.url("/endless"));  // the default, largest limit
+  const long peakGrowthKib = testing::PeakResidentMemoryKib() - before;
+  EXPECT_EQ(body.size(), kResultsPageBodyLimit);
+  // The body itself plus room for the library's buffers; an unbounded fetch grows by gigabytes.
+  const long boundKib = static_cast<long>(kResultsPageBodyLimit / 1024) * 3 / 2;
+  RecordProperty("peak_growth_kib", std::to_string(peakGrowthKib));
+  EXPECT_LT(peakGrowthKib, boundKib) << "peak growth " << peakGrowthKib << " KiB";
+  EXPECT_LE(body.capacity(), kResultsPageBodyLimit);
 }
 
 TEST(HttpClientTest, ServerSilentAfterTheRequestGivesEmpty) {

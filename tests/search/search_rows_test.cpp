@@ -67,6 +67,9 @@ std::vector<PageCase> PageCases() {
   noTitle.title = "";
   ResultEntry noAddress = kFirst;
   noAddress.address = "";
+  // Two bytes in UTF-8, four in GB18030: the converted page is longer than the fetched one.
+  ResultEntry growing = kSecond;
+  for (int i = 0; i < 3000; ++i) growing.title += "À";
 
   return {
       {"EmptyBody", "", {}},
@@ -89,6 +92,8 @@ std::vector<PageCase> PageCases() {
       {"AttributeNameInCapitalsDoesNotMatch", Page({ReplaceFirst(first, "<a href=", "<a HREF=")}), {}},
       {"EmptyLinkTextGivesEmptyTitle", Page({EntryHtml(noTitle)}), {{kFirst.address, ""}}},
       {"EmptyLinkAddressGivesEmptyAddress", Page({EntryHtml(noAddress)}), {{"", kFirst.title}}},
+      {"PageThatGrowsInConversion", Page({first, EntryHtml(growing), third}),
+       {row1, {growing.address, growing.title}, row3}},
       {"GbkPageGivesNoRow", Gbk(Page({first, second})), {}},
       {"OneInvalidUtf8ByteGivesNoRow", Page({first, "<b>\xFF</b>" + second}), {}},
       {"IncompleteUtf8AtTheEndGivesNoRow", Page({first, second}) + "\xE4\xB8", {}},
@@ -127,6 +132,44 @@ TEST(ExtractSearchRows, StretchedMatchCarriesTheMarkupBetweenEntriesInItsTitle) 
                            {kThird.address, kThird.title}}));
   const Text text = Gbk(body);
   EXPECT_EQ(ExtractSearchRows(text), ExtractSearchRowsPlainBoost(text));
+}
+
+TEST(LengthWithoutBrokenUtf8End, DropsOnlyASequenceTheEndBreaksOff) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t length;
+  };
+  const Case cases[] = {
+      {"Empty", "", 0},
+      {"Ascii", "abc", 3},
+      {"CompleteThreeByteCharacter", "a\xE4\xB8\xAD", 4},
+      {"ThreeByteCharacterMissingOne", "a\xE4\xB8", 1},
+      {"ThreeByteCharacterMissingTwo", "a\xE4", 1},
+      {"CompleteTwoByteCharacter", "a\xC3\xA9", 3},
+      {"TwoByteCharacterMissingOne", "a\xC3", 1},
+      {"CompleteFourByteCharacter", "a\xF0\x9F\x98\x80", 5},
+      {"FourByteCharacterMissingOne", "a\xF0\x9F\x98", 1},
+      {"OnlyABrokenCharacter", "\xE4\xB8", 0},
+      // Bytes that no cut can make are left for the conversion to refuse.
+      {"LoneContinuationByte", "a\x80", 2},
+      {"FourContinuationBytes", "a\x80\x80\x80\x80", 5},
+      {"OverlongLead", "a\xC0", 2},
+      {"ByteThatIsNeverUtf8", "a\xFF", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(LengthWithoutBrokenUtf8End(c.text), c.length);
+  }
+}
+
+TEST(SearchRowsFromCutBody, PageCutInsideACharacterStillGivesItsRows) {
+  const std::string page = Page({EntryHtml(kFirst), EntryHtml(kSecond)}) + "加载中";
+  const std::string cut = page.substr(0, page.size() - 1);
+  EXPECT_EQ(SearchRowsFromBody(cut), GbkRows({}));  // all or nothing for a page that broke off
+  EXPECT_EQ(SearchRowsFromCutBody(cut),
+            GbkRows({{kFirst.address, kFirst.title}, {kSecond.address, kSecond.title}}));
+  EXPECT_EQ(SearchRowsFromCutBody(page), SearchRowsFromBody(page));
 }
 
 // Pages pieced together at random from entries, damaged entries, bare openings and loose pieces of

@@ -7,10 +7,14 @@
 #include <QTest>
 
 #include "app/bindings.h"
+#include "loopback_server.h"
 #include "platform/html_viewer.h"
+#include "platform/http_client.h"
 #include "platform/qt_text.h"
+#include "process_memory.h"
 #include "qt_wait.h"
 #include "recording_server.h"
+#include "results_page.h"
 #include "ui/list_view.h"
 #include "ui/main_window.h"
 
@@ -125,6 +129,53 @@ TEST_F(SearchWindow, SearchAfterAPressFetchesTheCopiedText) {
   window->searchButton()->click();  // the box now holds a video page: no rows from it
   EXPECT_EQ(list->rowCount(), 12);
   EXPECT_TRUE(waitUntil([&] { return !site.targetsStartingWith("/v/1.html").empty(); }));
+}
+
+TEST_F(SearchWindow, EndlessPageGivesTheRowsOfItsFirstPartWithinBoundedMemory) {
+  // A results page with three entries, then Chinese text without end. The fetch stops at the
+  // limit, between two characters or inside one, as the padding of the first part decides.
+  std::string entries = "<html><body><ul class=\"site-piclist\">";
+  for (int n = 1; n <= 3; ++n) {
+    entries += testing::ListingGap(n) + testing::EntryHtml({video(n), "无尽之页 第" + std::to_string(n) + "集"});
+  }
+  std::string filler;
+  while (filler.size() < 64 * 1024) filler += "加载中";  // three bytes each
+  struct Case {
+    const char* name;
+    std::size_t bytesOfSplitCharacter;  // bytes of the last character that arrive before the limit
+  };
+  const Case cases[] = {{"CutBetweenCharacters", 0}, {"CutAfterFirstByte", 1}, {"CutAfterSecondByte", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string firstPart = entries;
+    while ((kResultsPageBodyLimit - firstPart.size()) % 3 != c.bytesOfSplitCharacter) firstPart += ' ';
+    testing::LoopbackServer endless;
+    endless.server().Get("/endless", [&](const httplib::Request&, httplib::Response& response) {
+      response.set_content_provider("text/html", [&](std::size_t offset, httplib::DataSink& sink) {
+        const std::string& chunk = offset == 0 ? firstPart : filler;
+        return sink.write(chunk.data(), chunk.size());
+      });
+    });
+    endless.start();
+    const std::string results = endless.url("/endless");
+
+    const int rowsBefore = list->rowCount();
+    ASSERT_TRUE(testing::ResetPeakResidentMemory());
+    const long before = testing::ResidentMemoryKib();
+    search(results);
+    const long peakGrowthKib = testing::PeakResidentMemoryKib() - before;
+
+    ASSERT_EQ(list->rowCount(), rowsBefore + 3);
+    for (int n = 1; n <= 3; ++n) {
+      EXPECT_EQ(cell(rowsBefore + n - 1, 1), video(n));
+      EXPECT_EQ(cell(rowsBefore + n - 1, 2), "无尽之页 第" + std::to_string(n) + "集");
+    }
+    EXPECT_EQ(window->browser()->address(), addresses.universalParser + results);
+    // The page up to its limit and one converted copy, with room to spare; without a limit the
+    // search grows by gigabytes.
+    RecordProperty(std::string("peak_growth_kib_") + c.name, std::to_string(peakGrowthKib));
+    EXPECT_LT(peakGrowthKib, static_cast<long>(kResultsPageBodyLimit / 1024) * 3) << peakGrowthKib << " KiB";
+  }
 }
 
 }  // namespace
