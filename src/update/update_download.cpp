@@ -44,7 +44,9 @@ std::string SignatureAddress(const Text& url) {
 
 std::string CheckUpdateSignature(const std::string& publicKey, const std::string& signatureAddress,
                                  const std::string& path) {
-  const HttpResult fetched = FetchHttp(Text(signatureAddress));
+  // A signature is 88 characters of base64; a server that sends more is not sending one.
+  constexpr std::size_t kSignatureBodyLimit = 4096;
+  const HttpResult fetched = FetchHttpUpTo(Text(signatureAddress), kSignatureBodyLimit);
   if (fetched.outcome != HttpResult::Outcome::Complete || fetched.status != 200) return "没有找到更新文件的签名";
   using update_signature::Check;
   switch (update_signature::VerifyFile(publicKey, std::string(fetched.body.begin(), fetched.body.end()), path)) {
