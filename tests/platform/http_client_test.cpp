@@ -359,6 +359,7 @@ TEST(HttpClientTest, DefaultLimitsHoldBodyAndSpeed) {
 }
 
 TEST(HttpClientTest, MemoryStaysBoundedWhileAnEndlessPageIsRefused) {
+  if (testing::kResidentMemoryIncludesShadow) GTEST_SKIP() << "the sanitizer's shadow memory counts as resident";
   RawServer server([](int fd, RawServer&) { SendEndlessBody(fd); });
   ASSERT_TRUE(testing::ResetPeakResidentMemory());
   const long before = testing::ResidentMemoryKib();

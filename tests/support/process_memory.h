@@ -5,6 +5,14 @@
 
 namespace zedade::testing {
 
+// ThreadSanitizer keeps shadow memory beside every byte the program touches, and it counts in the
+// resident figures: under it a bound on the program's own growth cannot be checked.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool kResidentMemoryIncludesShadow = true;
+#else
+inline constexpr bool kResidentMemoryIncludesShadow = false;
+#endif
+
 // The process's resident memory from its own /proc figures, in KiB: "VmRSS" now, "VmHWM" the peak
 // since the start or the last ResetPeakResidentMemory(). -1 when the figure cannot be read.
 inline long ResidentMemoryKib(const std::string& figure = "VmRSS") {
