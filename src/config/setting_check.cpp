@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/url.h"
+
 namespace zedade {
 namespace {
 
@@ -80,21 +82,10 @@ Problem checkHost(std::string_view value) {
   return checkHostPort(value);
 }
 
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char wanted, char c) {
-           return std::tolower(static_cast<unsigned char>(c)) == wanted;
-         });
-}
-
 Problem checkUrl(std::string_view value) {
-  std::string_view rest;
-  if (startsWithNoCase(value, "http://")) {
-    rest = value.substr(7);
-  } else if (startsWithNoCase(value, "https://")) {
-    rest = value.substr(8);
-  } else {
-    return "the address must begin with http:// or https://";
-  }
+  const std::string scheme = url::SchemeOf(value);
+  if (scheme != "http" && scheme != "https") return "the address must begin with http:// or https://";
+  const std::string_view rest = value.substr(scheme.size() + 3);
   if (value.find_first_of("\"<>\\^`{|}") != std::string_view::npos) {
     return "the address holds a character that must be percent-encoded";
   }

@@ -3,12 +3,13 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+
+#include "platform/url.h"
 
 namespace zedade {
 namespace {
@@ -24,34 +25,6 @@ void EnsureCurlReady() {
   static std::once_flag once;
   // Process-wide and never undone: other threads may still be using libcurl at exit.
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-// The address as curl gets it: cut at the first "#", and GBK bytes, spaces and control bytes
-// percent-encoded (curl's parser refuses them raw).
-std::string PrepareAddress(const Text& address) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : std::string_view(address).substr(0, address.find('#'))) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x80 || byte <= 0x20 || byte == 0x7F) {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0x0F];
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-// "scheme://" with a scheme of letters, digits, "+", "-" or "." beginning with a letter.
-bool HasScheme(const std::string& address) {
-  const std::size_t colon = address.find("://");
-  if (colon == std::string::npos || colon == 0) return false;
-  if (!std::isalpha(static_cast<unsigned char>(address[0]))) return false;
-  return std::all_of(address.begin(), address.begin() + colon, [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
-  });
 }
 
 // What one request (one hop of a redirect chain) has received.
@@ -156,8 +129,8 @@ void SetDefaultHttpOptions(const HttpOptions& options) {
 
 HttpResult FetchHttp(const Text& address, const HttpOptions& options) {
   if (address.empty()) return Failed("empty address");
-  std::string url = PrepareAddress(address);
-  if (!HasScheme(url)) return Failed("address has no scheme");
+  std::string wire = url::Encoded(address, url::Fragment::Drop);
+  if (url::SchemeOf(wire).empty()) return Failed("address has no scheme");
 
   EnsureCurlReady();
   std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
@@ -201,7 +174,7 @@ HttpResult FetchHttp(const Text& address, const HttpOptions& options) {
       if (spent >= options.totalTimeoutMs) return Failed("total time-out reached while redirected");
       curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options.totalTimeoutMs - spent));
     }
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_URL, wire.c_str());
     transfer = Transfer{};
     transfer.bodyLimit = options.maxBodyBytes;
     transfer.stallTimeoutMs = options.stallTimeoutMs;
@@ -238,7 +211,7 @@ HttpResult FetchHttp(const Text& address, const HttpOptions& options) {
     curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location);
     if (IsRedirect(status) && location && *location) {
       if (hop >= options.maxRedirects) return Failed("too many redirects", status);
-      url = PrepareAddress(location);
+      wire = url::Encoded(location, url::Fragment::Drop);
       continue;
     }
 

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/download/download_naming.h"
 #include "platform/http_client.h"
 #include "platform/message_box.h"
 #include "platform/qt_text.h"
@@ -18,6 +17,7 @@
 #include "update/progress_text.h"
 #include "update/update_outcome.h"
 #include "update/update_signature.h"
+#include "platform/url.h"
 
 namespace zedade {
 
@@ -34,10 +34,10 @@ void EndWithMessage(ui::UpdateDownloadWindow& window, UpdateContext& context, Te
 }
 
 // The address as the downloader sends it, followed by ".sig".
-std::string SignatureAddress(const Text& url) {
-  std::string utf8 = Utf8(url);
-  if (utf8.empty()) utf8 = url;
-  return download::WireAddress(utf8) + ".sig";
+std::string SignatureAddress(const Text& address) {
+  std::string utf8 = Utf8(address);
+  if (utf8.empty()) utf8 = address;
+  return url::Encoded(utf8, url::Fragment::Keep) + ".sig";
 }
 
 }  // namespace

@@ -48,14 +48,10 @@ TEST(DownloadNamingTest, FileNameFromContentDisposition) {
   for (const Case& c : cases) EXPECT_EQ(FileNameFromContentDisposition(c.header), c.expected) << c.name;
 }
 
-TEST(DownloadNamingTest, AddressesOnTheWireAndReferer) {
-  EXPECT_EQ(WireAddress("http://host/a b/版.exe?x=%20"), "http://host/a%20b/%E7%89%88.exe?x=%20");
-  EXPECT_EQ(WireAddress("http://host/file.exe\r\n"), "http://host/file.exe%0D%0A");
+TEST(DownloadNamingTest, RefererAndSchemes) {
   EXPECT_EQ(DefaultReferer("http://host/dir/file.exe"), "http://host/dir/");
   EXPECT_EQ(DefaultReferer("http://host/dir/file.exe?from=a/b"), "http://host/dir/");
   EXPECT_EQ(DefaultReferer("http://host"), "http://host/");
-  EXPECT_EQ(SchemeOf("HTTPS://host/"), "https");
-  EXPECT_EQ(SchemeOf("host/a://b"), "");
   EXPECT_TRUE(IsSupportedScheme("ftp"));
   EXPECT_FALSE(IsSupportedScheme("gopher"));
 }

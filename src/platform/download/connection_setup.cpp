@@ -6,6 +6,7 @@
 
 #include "platform/download/download_naming.h"
 #include "platform/download/downloader.h"
+#include "platform/url.h"
 
 namespace zedade::download {
 namespace {
@@ -35,7 +36,7 @@ bool FtpTextFor(const DownloadRequest& request) {
 }  // namespace
 
 void SetUpConnection(CURL* e, const DownloadRequest& request, const ConnectionSetup& setup) {
-  const bool http = SchemeOf(request.url).starts_with("http");
+  const bool http = url::SchemeOf(request.url).starts_with("http");
   curl_easy_setopt(e, CURLOPT_URL, setup.address.c_str());
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https,ftp,ftps");
@@ -54,7 +55,7 @@ void SetUpConnection(CURL* e, const DownloadRequest& request, const ConnectionSe
   }
   curl_easy_setopt(e, CURLOPT_BUFFERSIZE, block);
   if (http) {
-    const std::string referer = request.referer ? *request.referer : DefaultReferer(WireAddress(request.url));
+    const std::string referer = request.referer ? *request.referer : DefaultReferer(url::Encoded(request.url, url::Fragment::Keep));
     curl_easy_setopt(e, CURLOPT_REFERER, referer.c_str());
   } else {
     curl_easy_setopt(e, CURLOPT_USERNAME, request.userName.c_str());

@@ -101,36 +101,8 @@ std::optional<std::string> HeaderParameter(std::string_view value, std::string_v
 
 }  // namespace
 
-std::string SchemeOf(std::string_view url) {
-  const size_t end = url.find("://");
-  if (end == std::string_view::npos || end == 0) return {};
-  std::string scheme;
-  for (char c : url.substr(0, end)) {
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return {};
-    scheme.push_back(LowerAscii(c));
-  }
-  return scheme;
-}
-
 bool IsSupportedScheme(std::string_view scheme) {
   return scheme == "http" || scheme == "https" || scheme == "ftp" || scheme == "ftps";
-}
-
-std::string WireAddress(std::string_view url) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(url.size());
-  for (char c : url) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte <= 0x20 || byte >= 0x7F) {
-      out.push_back('%');
-      out.push_back(kHex[byte >> 4]);
-      out.push_back(kHex[byte & 15]);
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
 }
 
 std::string DefaultReferer(std::string_view url) {

@@ -7,15 +7,8 @@
 // system takes them); none of these functions touches the network or the disk.
 namespace zedade::download {
 
-// Lower-case scheme of an address ("http" for "HTTP://host/"), or empty when it has none.
-std::string SchemeOf(std::string_view url);
-
 // The schemes a task can fetch: http, https, ftp and ftps.
 bool IsSupportedScheme(std::string_view scheme);
-
-// The address as it goes on the wire: bytes that may not appear in a URL (non-ASCII, spaces and
-// control characters) are percent-encoded; everything else, '%' included, is kept.
-std::string WireAddress(std::string_view url);
 
 // The Referer sent when none is given: the address up to and including its last '/' of the path,
 // or the address with '/' added when it has no path.

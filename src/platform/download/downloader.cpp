@@ -9,6 +9,7 @@
 
 #include "platform/download/task_state.h"
 #include "platform/download/download_naming.h"
+#include "platform/url.h"
 
 namespace zedade {
 
@@ -63,7 +64,7 @@ Downloader::~Downloader() {
 
 bool Downloader::start(DownloadRequest request) {
   if (running()) return false;
-  if (request.url.empty() || !download::IsSupportedScheme(download::SchemeOf(request.url))) return false;
+  if (request.url.empty() || !download::IsSupportedScheme(url::SchemeOf(request.url))) return false;
   if (m_thread.joinable()) m_thread.join();  // the last task's thread is leaving
   InitCurlOnce();
   request.connections = std::max(1, request.connections);

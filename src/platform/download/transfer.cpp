@@ -20,6 +20,7 @@
 #include "platform/download/response_head.h"
 #include "platform/download/task_state.h"
 #include "platform/download/download_naming.h"
+#include "platform/url.h"
 
 namespace zedade::download {
 namespace {
@@ -77,8 +78,8 @@ enum class Decision { Go, AskWithoutRange, Stop };
 class Transfer {
  public:
   explicit Transfer(Downloader::Shared& shared)
-      : m_shared(shared), m_request(shared.request), m_http(SchemeOf(m_request.url).starts_with("http")),
-        m_address(WireAddress(m_request.url)) {}
+      : m_shared(shared), m_request(shared.request), m_http(url::SchemeOf(m_request.url).starts_with("http")),
+        m_address(url::Encoded(m_request.url, url::Fragment::Keep)) {}
 
   DownloadResult run();
 
