@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/curl_init.h"
 #include "platform/url.h"
 
 namespace zedade {
@@ -20,12 +21,6 @@ constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0
 
 std::mutex g_optionsMutex;
 HttpOptions g_defaultOptions;
-
-void EnsureCurlReady() {
-  static std::once_flag once;
-  // Process-wide and never undone: other threads may still be using libcurl at exit.
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // What one request (one hop of a redirect chain) has received.
 struct Transfer {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <mutex>
 
+#include "platform/curl_init.h"
 #include "platform/download/task_state.h"
 #include "platform/download/download_naming.h"
 #include "platform/url.h"
@@ -19,11 +20,6 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr int kStopPollMs = 20;
-
-void InitCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 }  // namespace
 
@@ -66,7 +62,7 @@ bool Downloader::start(DownloadRequest request) {
   if (running()) return false;
   if (request.url.empty() || !download::IsSupportedScheme(url::SchemeOf(request.url))) return false;
   if (m_thread.joinable()) m_thread.join();  // the last task's thread is leaving
-  InitCurlOnce();
+  EnsureCurlReady();
   request.connections = std::max(1, request.connections);
   m_task = std::make_shared<Shared>(std::move(request));
   m_thread = std::thread([task = m_task] { download::RunTask(task); });
