@@ -14,21 +14,17 @@
 
 #include "config/build_config.h"
 #include "config/setting_check.h"
+#include "platform/ascii.h"
 
 namespace zedade {
 namespace {
 
-std::string_view trim(std::string_view text) {
-  const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; };
-  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
-  return text;
-}
+std::string_view trim(std::string_view text) { return ascii::Trimmed(text, " \t\r\f\v"); }
 
 std::string lower(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    c = ascii::Lower(c);
   }
   return out;
 }

@@ -4,18 +4,13 @@
 #include <cctype>
 #include <string_view>
 
+#include "platform/ascii.h"
 #include "platform/download/download_naming.h"
 #include "platform/download/downloader.h"
 #include "platform/url.h"
 
 namespace zedade::download {
 namespace {
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 // Text mode for an FTP file under FtpTransferMode::ByExtension: any extension not in the list.
 bool FtpTextFor(const DownloadRequest& request) {
@@ -27,7 +22,7 @@ bool FtpTextFor(const DownloadRequest& request) {
   std::string_view list = request.binaryExtensions;
   while (!list.empty()) {
     const size_t bar = list.find('|');
-    if (EqualIgnoringCase(list.substr(0, bar), extension)) return false;
+    if (ascii::EqualsIgnoringCase(list.substr(0, bar), extension)) return false;
     list = bar == std::string_view::npos ? std::string_view() : list.substr(bar + 1);
   }
   return true;

@@ -4,18 +4,12 @@
 #include <cctype>
 #include <optional>
 
+#include "platform/ascii.h"
 #include "platform/text.h"
 
 namespace zedade::download {
 
 namespace {
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
-}
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -66,11 +60,8 @@ size_t PathStart(std::string_view url) {
   return end;
 }
 
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
+// Spaces and tabs around a header parameter's name or value.
+std::string_view Trimmed(std::string_view text) { return ascii::Trimmed(text, " \t"); }
 
 // The parameters of a header value "type; a=1; b=\"x;y\"", quotes and escapes resolved.
 std::optional<std::string> HeaderParameter(std::string_view value, std::string_view wanted) {
@@ -94,7 +85,7 @@ std::optional<std::string> HeaderParameter(std::string_view value, std::string_v
       parameter = std::string(Trimmed(value.substr(j, end == std::string_view::npos ? end : end - j)));
       i = end;
     }
-    if (EqualsIgnoringCase(name, wanted)) return parameter;
+    if (ascii::EqualsIgnoringCase(name, wanted)) return parameter;
   }
   return std::nullopt;
 }
@@ -133,7 +124,7 @@ std::string FileNameFromContentDisposition(std::string_view headerValue) {
     if (second != std::string::npos) {
       const std::string charset = extended->substr(0, first);
       std::string name = PercentDecoded(std::string_view(*extended).substr(second + 1));
-      if (!EqualsIgnoringCase(charset, "utf-8") && !name.empty()) {
+      if (!ascii::EqualsIgnoringCase(charset, "utf-8") && !name.empty()) {
         std::string converted = ConvertEncoding(name, charset.c_str(), "UTF-8");
         if (!converted.empty()) name = std::move(converted);
       }

@@ -1,41 +1,20 @@
 #include "platform/download/response_head.h"
 
-#include <cctype>
-#include <cstdlib>
+#include "platform/ascii.h"
 
 namespace zedade::download {
 namespace {
 
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
-      return false;
-  }
-  return true;
-}
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
-    text.remove_suffix(1);
-  return text;
+// Counts in a response head: at most 18 digits, so that every one fits an int64_t.
+std::optional<int64_t> ParseCount(std::string_view text) {
+  const auto value = ascii::ParseDecimal(text, 18);
+  return value ? std::optional<int64_t>(static_cast<int64_t>(*value)) : std::nullopt;
 }
 
 }  // namespace
 
-std::optional<int64_t> ParseCount(std::string_view text) {
-  if (text.empty() || text.size() > 18) return std::nullopt;
-  int64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
-
 std::optional<ContentRange> ParseContentRange(std::string_view value) {
-  if (!StartsWithIgnoringCase(value, "bytes ")) return std::nullopt;
+  if (!ascii::StartsWithIgnoringCase(value, "bytes ")) return std::nullopt;
   value.remove_prefix(6);
   const size_t dash = value.find('-');
   const size_t slash = value.find('/');
@@ -53,7 +32,7 @@ std::optional<ContentRange> ParseContentRange(std::string_view value) {
 }
 
 void ResponseHead::addLine(std::string_view line) {
-  if (StartsWithIgnoringCase(line, "HTTP/")) {
+  if (ascii::StartsWithIgnoringCase(line, "HTTP/")) {
     *this = ResponseHead();
     const size_t space = line.find(' ');
     if (space != std::string_view::npos) {
@@ -65,8 +44,8 @@ void ResponseHead::addLine(std::string_view line) {
   const size_t colon = line.find(':');
   if (colon == std::string_view::npos) return;
   const std::string_view name = line.substr(0, colon);
-  const std::string_view value = Trimmed(line.substr(colon + 1));
-  auto is = [&](std::string_view wanted) { return name.size() == wanted.size() && StartsWithIgnoringCase(name, wanted); };
+  const std::string_view value = ascii::Trimmed(line.substr(colon + 1), " \t", " \t\r\n");
+  auto is = [&](std::string_view wanted) { return ascii::EqualsIgnoringCase(name, wanted); };
   if (is("Content-Length")) {
     contentLength = ParseCount(value);
   } else if (is("Content-Range")) {

@@ -15,9 +15,6 @@ struct ContentRange {
   bool operator==(const ContentRange&) const = default;
 };
 
-// A decimal count of at most 18 digits and nothing else.
-std::optional<int64_t> ParseCount(std::string_view text);
-
 // "bytes 0-99/1000" or "bytes 0-99/*"; nothing for anything else, a range that ends before it
 // begins or a total that does not hold it.
 std::optional<ContentRange> ParseContentRange(std::string_view value);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/ascii.h"
 #include "skin/engine/skin_engine.h"
 
 namespace zedade::skin_engine {
@@ -58,14 +59,9 @@ std::optional<QString> decodeUtf8(QByteArrayView bytes) {
 
 // A decimal count of at most kMaxSection, digits only.
 std::optional<qsizetype> parseCount(QByteArrayView text) {
-  if (text.isEmpty() || text.size() > 9) return std::nullopt;
-  qsizetype value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  if (value > kMaxSection) return std::nullopt;
-  return value;
+  const auto value = ascii::ParseDecimal(std::string_view(text.data(), static_cast<size_t>(text.size())), 9);
+  if (!value || *value > static_cast<uint64_t>(kMaxSection)) return std::nullopt;
+  return static_cast<qsizetype>(*value);
 }
 
 bool isLowerHex(QByteArrayView text) {
