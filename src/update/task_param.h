@@ -13,16 +13,12 @@ namespace zedade {
 class Download;
 class Downloader;
 
-// Receives a task's events on the downloader's thread: type, connection (-1 for the task), value,
-// second value, the task. The answer matters only for type 18 (see AddTask).
+// Receives a task's events on the downloader's thread: type (one of download_event), connection
+// (-1 for the task), value, second value, the task. The answer matters only for kFileExists (see
+// AddTask).
 using TaskEventCallback = std::function<int(int type, int connection, int64_t value, int64_t value2, Download* task)>;
 // Receives each status message of the downloader, on its thread.
 using TaskLogCallback = std::function<void(const Text& message)>;
-
-// Event types the program acts on.
-inline constexpr int kTaskEventSizeKnown = 3;    // value: the file's size; at most once
-inline constexpr int kTaskEventEnded = 4;        // value: bytes downloaded; once, last, whole or not
-inline constexpr int kTaskEventFileExists = 18;  // value: the existing file's size; answer 0 keeps it
 
 inline constexpr int32_t kTaskDownload = 4096;
 inline constexpr int32_t kTaskUpload = 8192;
@@ -80,11 +76,8 @@ void SetDefaultDownloadTuning(const DownloadTuning& tuning);
 using TaskFileCheck = std::function<std::string(const std::string& partPath)>;
 
 // Holds at most one running task. Created empty; the downloader comes into being with the first
-// task. Destroying it stops a running task: it waits at most the task's StopWait ms for the
-// connections, and never for the downloader's thread while that thread is inside a callback (the
-// program ends itself from event 4, and that ending destroys this object); such a thread is left
-// to end by itself when its callback returns. Once destruction has begun no callback starts, so a
-// stopped task sends no event 4; a callback already running must not use its Download* after the
+// task. Destroying it destroys that Downloader, which stops a running task as ~Downloader says
+// (StopWait is its stopWaitMs). A callback already running must not use its Download* after the
 // Download is gone.
 class Download final {
  public:
@@ -104,15 +97,14 @@ class Download final {
 
 // Starts the task in the background (always as a download) and returns at once. The texts are
 // copied now. False, and nothing starts, while a task is still running, or when the address is
-// empty or not http, https, ftp or ftps. For type 18, the answer 0 stores the new file under a
-// free name "name (k).ext" and leaves the old one alone; another answer replaces the old file once
-// the new one is whole. The file is written as "<name>.part" and renamed when whole.
+// empty or not http, https, ftp or ftps. kFileExists is answered as DownloadRequest::onEvent says.
+// The file is written as "<name>.part" and renamed when whole.
 bool AddTask(Download& download, const TaskParam& param);
 
 // The check that the next tasks' files must pass (none: every whole file is accepted).
 void SetTaskFileCheck(Download& download, TaskFileCheck check);
 
-// The outcome of the last task once its connections have ended (from event 4 on), with the path
+// The outcome of the last task once its connections have ended (from kTaskEnded on), with the path
 // of the file it wrote; nothing before. Safe from the downloader's thread.
 std::optional<DownloadResult> GetTaskResult(const Download& download);
 

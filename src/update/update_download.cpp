@@ -94,9 +94,9 @@ void ShowUpdateProgress(ui::UpdateDownloadWindow& window, const Download& downlo
 
 int UpdateTaskCallback(const UpdateContext& context, int type, int64_t value) {
   using namespace std::chrono_literals;
-  if (type == kTaskEventSizeKnown) {
+  if (type == download_event::kSizeKnown) {
     context.totalSize.store(static_cast<double>(value));
-  } else if (type == kTaskEventEnded) {
+  } else if (type == download_event::kTaskEnded) {
     std::this_thread::sleep_for(2000ms);
     // Only the file this task wrote and verified is started; a failure says why and starts nothing.
     const std::optional<DownloadResult> result = GetTaskResult(context.download);
