@@ -20,7 +20,7 @@
 #include <unistd.h>
 
 #include "loopback_server.h"
-#include "raw_http_server.h"
+#include "raw_server.h"
 
 namespace zedade {
 namespace {
@@ -28,7 +28,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::LoopbackServer;
-using testing::RawHttpServer;
+using testing::RawServer;
+using testing::SendAll;
 
 std::string Bytes(size_t size) {
   std::mt19937 random(static_cast<unsigned>(size));
@@ -324,10 +325,10 @@ TEST(DownloaderTest, CopesWithServersThatDoNotServeRanges) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RawHttpServer server([&c](int fd, const std::string& request) {
+    RawServer server([&c](int fd, const std::string& request) {
       const bool ranged = request.find("Range:") != std::string::npos;
       const std::string status = ranged ? c.statusForRange : "200 OK";
-      RawHttpServer::SendAll(fd, "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(c.data.size()) +
+      SendAll(fd, "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(c.data.size()) +
                                      "\r\nConnection: close\r\n\r\n" + c.data);
     });
     TempDir dir;
@@ -492,8 +493,8 @@ TEST(DownloaderTest, SendsTheRefererAndUsesOnlyTheGivenProxy) {
   }
   ::unsetenv("http_proxy");
 
-  RawHttpServer proxy([&data](int fd, const std::string&) {
-    RawHttpServer::SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(data.size()) +
+  RawServer proxy([&data](int fd, const std::string&) {
+    SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(data.size()) +
                                    "\r\nConnection: close\r\n\r\n" + data);
   });
   TempDir dir;
@@ -763,7 +764,7 @@ int64_t EndAsked(const std::string& request, int64_t size) {
 // connection closes.
 void SendRange(int fd, const std::string& data, int64_t first, int64_t end, int64_t sent,
                const std::string& extraHeaders = "") {
-  RawHttpServer::SendAll(fd, "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(first) + "-" +
+  SendAll(fd, "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(first) + "-" +
                                  std::to_string(end - 1) + "/" + std::to_string(data.size()) +
                                  "\r\nContent-Length: " + std::to_string(end - first) + "\r\n" + extraHeaders +
                                  "Connection: close\r\n\r\n" + data.substr(first, std::min(sent, end - first)));
@@ -789,7 +790,7 @@ TEST(DownloaderTest, ResumesEachDroppedConnectionFromItsFirstMissingByte) {
   const std::map<int64_t, int64_t> dropAfter = {{0, 100000}, {1000000, 250000}, {2000000, 999999}};
   std::mutex mutex;
   std::set<int64_t> dropped;
-  RawHttpServer server([&](int fd, const std::string& request) {
+  RawServer server([&](int fd, const std::string& request) {
     const int64_t first = FirstByteAsked(request);
     const int64_t end = EndAsked(request, size);
     int64_t sent = end - first;
@@ -838,7 +839,7 @@ TEST(DownloaderTest, KeepsResumingWhileEachTryBringsBytes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::atomic<int> answers{0};
-    RawHttpServer server([&](int fd, const std::string& request) {
+    RawServer server([&](int fd, const std::string& request) {
       const int64_t first = FirstByteAsked(request);
       const int64_t end = EndAsked(request, size);
       const bool firstAnswer = ++answers == 1;
@@ -883,13 +884,13 @@ TEST(DownloaderTest, StartsOverOnceWhenRangesStopOrTheFileChanges) {
     SCOPED_TRACE(c.name);
     std::atomic<int> answers{0};
     std::atomic<int> fromFirstByte{0};  // the second request from byte 0 is the start-over's
-    RawHttpServer server([&](int fd, const std::string& request) {
+    RawServer server([&](int fd, const std::string& request) {
       const int n = ++answers;
       const bool startingOver = FirstByteAsked(request) == 0 && ++fromFirstByte == 2;
       const std::string etag = c.etagChangesAlways ? std::to_string(n) : (c.etagChangesOnce && n > 1) ? "b" : "a";
       const std::string etagHeader = "ETag: \"" + etag + "\"\r\n";
       if (n > 1 && !c.rangesAfterFirst) {
-        RawHttpServer::SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n" + etagHeader +
+        SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n" + etagHeader +
                                        "Connection: close\r\n\r\n" + data);
         return;
       }
@@ -930,8 +931,8 @@ TEST(DownloaderTest, StartsOverOnceWhenRangesStopOrTheFileChanges) {
 // the low-speed rule ends it.
 TEST(DownloaderTest, ATricklingServerEndsByTheLowSpeedRule) {
   std::atomic<bool> closing{false};
-  RawHttpServer server([&closing](int fd, const std::string&) {
-    RawHttpServer::SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n");
+  RawServer server([&closing](int fd, const std::string&) {
+    SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n");
     for (int i = 0; i < 200 && !closing; ++i) {
       if (::send(fd, "x", 1, MSG_NOSIGNAL) != 1) return;
       std::this_thread::sleep_for(50ms);
@@ -958,8 +959,8 @@ TEST(DownloaderTest, ATricklingServerEndsByTheLowSpeedRule) {
 
 TEST(DownloaderTest, AClaimLargerThanTheFreeSpaceFailsAtOnce) {
   const int64_t claimed = int64_t{1} << 50;  // a pebibyte
-  RawHttpServer server([claimed](int fd, const std::string&) {
-    RawHttpServer::SendAll(fd, "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-999/" + std::to_string(claimed) +
+  RawServer server([claimed](int fd, const std::string&) {
+    SendAll(fd, "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-999/" + std::to_string(claimed) +
                                    "\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n" + std::string(1000, 'x'));
   });
   TempDir dir;

@@ -3,14 +3,9 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <condition_variable>
-#include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,11 +13,14 @@
 #include "loopback_server.h"
 #include "platform/text.h"
 #include "process_memory.h"
+#include "raw_server.h"
 
 namespace zedade {
 namespace {
 
 using Outcome = HttpResult::Outcome;
+using testing::RawServer;
+using testing::SendAll;
 
 // Short limits so that failing paths end quickly; the client must honour whatever it is given.
 HttpOptions ShortOptions() {
@@ -34,102 +32,8 @@ HttpOptions ShortOptions() {
   return options;
 }
 
-void SendAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (sent <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(sent));
-  }
-}
-
-// A TCP server on 127.0.0.1 that records the exact request bytes and answers with whatever its
-// script writes to the socket: for responses an HTTP library will not send (a body shorter than
-// its Content-Length, a stall mid-body). The connection is closed when the script returns.
-class RawServer {
- public:
-  using Script = std::function<void(int fd, RawServer& server)>;
-
-  explicit RawServer(Script script, int backlog = 8) : m_script(std::move(script)) {
-    m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::listen(m_listener, backlog) != 0 ||
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      ADD_FAILURE() << "raw server could not listen";
-      return;
-    }
-    m_port = ntohs(address.sin_port);
-    if (m_script) m_thread = std::thread([this] { serve(); });
-  }
-
-  ~RawServer() {
-    {
-      std::lock_guard lock(m_mutex);
-      m_stopping = true;
-    }
-    m_stopped.notify_all();
-    if (m_thread.joinable()) m_thread.join();
-    ::close(m_listener);
-  }
-
-  std::string url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(m_port) + path;
-  }
-  int port() const { return m_port; }
-
-  std::vector<std::string> requests() {
-    std::lock_guard lock(m_mutex);
-    return m_requests;
-  }
-
-  // For scripts that hold the connection open without sending: returns when the test ends.
-  void holdUntilStopped() {
-    std::unique_lock lock(m_mutex);
-    m_stopped.wait(lock, [this] { return m_stopping; });
-  }
-
- private:
-  void serve() {
-    for (;;) {
-      pollfd ready{m_listener, POLLIN, 0};
-      if (::poll(&ready, 1, 20) <= 0) {
-        std::lock_guard lock(m_mutex);
-        if (m_stopping) return;
-        continue;
-      }
-      const int fd = ::accept(m_listener, nullptr, nullptr);
-      if (fd < 0) continue;
-      std::string request;
-      char buffer[4096];
-      while (request.find("\r\n\r\n") == std::string::npos) {
-        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-        if (got <= 0) break;
-        request.append(buffer, static_cast<std::size_t>(got));
-      }
-      {
-        std::lock_guard lock(m_mutex);
-        m_requests.push_back(request);
-      }
-      m_script(fd, *this);
-      ::close(fd);
-    }
-  }
-
-  Script m_script;
-  int m_listener = -1;
-  int m_port = 0;
-  std::thread m_thread;
-  std::mutex m_mutex;
-  std::condition_variable m_stopped;
-  bool m_stopping = false;
-  std::vector<std::string> m_requests;
-};
-
 TEST(HttpClientTest, SendsAnHttp10GetWithTheBrowserHeadersAndNoFragment) {
-  RawServer server([](int fd, RawServer&) { SendAll(fd, "HTTP/1.0 200 OK\r\n\r\nok"); });
+  RawServer server([](int fd, const std::string&) { SendAll(fd, "HTTP/1.0 200 OK\r\n\r\nok"); });
 
   const HttpResult result = FetchHttp(server.url("/list?q=1&p=2#top#more"), ShortOptions());
 
@@ -148,7 +52,7 @@ TEST(HttpClientTest, SendsAnHttp10GetWithTheBrowserHeadersAndNoFragment) {
 }
 
 TEST(HttpClientTest, PercentEncodesGbkBytesAndSpacesOfTheAddress) {
-  RawServer server([](int fd, RawServer&) { SendAll(fd, "HTTP/1.0 200 OK\r\n\r\nfound"); });
+  RawServer server([](int fd, const std::string&) { SendAll(fd, "HTTP/1.0 200 OK\r\n\r\nfound"); });
 
   const HttpResult result = FetchHttp(server.url("/search?kw=" + Gbk("电影") + " a"), ShortOptions());
 
@@ -211,7 +115,7 @@ TEST(HttpClientTest, FollowsRedirectsUpToTheLimit) {
 
 TEST(HttpClientTest, BrokenTransferReturnsTheBytesReceivedSoFar) {
   const std::string part("first forty bytes\0of a longer body......", 40);  // 40 bytes, one of them NUL
-  RawServer server([&part](int fd, RawServer&) {
+  RawServer server([&part](int fd, const std::string&) {
     SendAll(fd, "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n" + part);
   });
 
@@ -222,9 +126,9 @@ TEST(HttpClientTest, BrokenTransferReturnsTheBytesReceivedSoFar) {
 }
 
 TEST(HttpClientTest, StalledTransferEndsWithTheBytesReceivedSoFar) {
-  RawServer server([](int fd, RawServer& self) {
+  RawServer server([&server](int fd, const std::string&) {
     SendAll(fd, "HTTP/1.0 200 OK\r\n\r\nbeginning");
-    self.holdUntilStopped();  // neither more bytes nor a close: only the stall limit ends it
+    server.holdUntilStopped();  // neither more bytes nor a close: only the stall limit ends it
   });
 
   const HttpResult result = FetchHttp(server.url("/slow"), ShortOptions());
@@ -280,7 +184,7 @@ TEST(HttpClientTest, BodyLimitKeepsTheBytesUpToItAsForABrokenTransfer) {
       const std::size_t size = limit.bytes + c.sizeFromLimit;
       const std::string response =
           "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n" + PatternBytes(size);
-      RawServer server([&response](int fd, RawServer&) { SendAll(fd, response); });
+      RawServer server([&response](int fd, const std::string&) { SendAll(fd, response); });
       HttpOptions options = ShortOptions();
       options.maxBodyBytes = limit.bytes;
       const HttpResult result = FetchHttp(server.url("/big"), options);
@@ -296,7 +200,7 @@ TEST(HttpClientTest, BodyLimitKeepsTheBytesUpToItAsForABrokenTransfer) {
 }
 
 TEST(HttpClientTest, EndlessBodyEndsAtEachLimitThroughTheHandlersFetch) {
-  RawServer server([](int fd, RawServer&) { SendEndlessBody(fd); });
+  RawServer server([](int fd, const std::string&) { SendEndlessBody(fd); });
   for (const std::size_t limit : {kAnnouncementBodyLimit, kResultsPageBodyLimit}) {
     SCOPED_TRACE(limit);
     const ByteBlock body = HttpFetch(server.url("/endless"), limit);
@@ -326,7 +230,7 @@ TEST(HttpClientTest, TrickleEndsByTheLowSpeedRuleWithTheBytesSoFar) {
   // One byte every two seconds never stalls; only the low-speed rule can end it before the
   // server has sent all it means to (a minute's worth).
   const std::string trickle = "abcdefghijklmnopqrstuvwxyz0123";
-  RawServer server([&trickle](int fd, RawServer&) {
+  RawServer server([&trickle](int fd, const std::string&) {
     SendAll(fd, "HTTP/1.0 200 OK\r\n\r\n");
     for (const char c : trickle) {
       if (::send(fd, &c, 1, MSG_NOSIGNAL) != 1) return;
@@ -360,7 +264,7 @@ TEST(HttpClientTest, DefaultLimitsHoldBodyAndSpeed) {
 
 TEST(HttpClientTest, MemoryStaysBoundedWhileAnEndlessPageIsRefused) {
   if (testing::kResidentMemoryIncludesShadow) GTEST_SKIP() << "the sanitizer's shadow memory counts as resident";
-  RawServer server([](int fd, RawServer&) { SendEndlessBody(fd); });
+  RawServer server([](int fd, const std::string&) { SendEndlessBody(fd); });
   ASSERT_TRUE(testing::ResetPeakResidentMemory());
   const long before = testing::ResidentMemoryKib();
   ASSERT_GT(before, 0);
@@ -376,7 +280,7 @@ TEST(HttpClientTest, MemoryStaysBoundedWhileAnEndlessPageIsRefused) {
 }
 
 TEST(HttpClientTest, ServerSilentAfterTheRequestGivesEmpty) {
-  RawServer server([](int, RawServer& self) { self.holdUntilStopped(); });
+  RawServer server([&server](int, const std::string&) { server.holdUntilStopped(); });
 
   const HttpResult result = FetchHttp(server.url("/silent"), ShortOptions());
   EXPECT_EQ(result.outcome, Outcome::Failed);
@@ -443,9 +347,9 @@ TEST(HttpClientTest, DefaultOptionsAreSettable) {
   EXPECT_GT(saved.connectTimeoutMs, 0);
   EXPECT_GT(saved.stallTimeoutMs, 0);
 
-  RawServer server([](int fd, RawServer& self) {
+  RawServer server([&server](int fd, const std::string&) {
     SendAll(fd, "HTTP/1.0 200 OK\r\n\r\npart");
-    self.holdUntilStopped();
+    server.holdUntilStopped();
   });
   SetDefaultHttpOptions(ShortOptions());
   EXPECT_EQ(HttpFetch(server.url("/")), "part");  // ended by the shortened stall limit
