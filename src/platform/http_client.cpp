@@ -15,7 +15,7 @@
 namespace zedade {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 
@@ -30,7 +30,7 @@ struct Transfer {
   bool responseStarted = false;  // a status line has arrived
   bool stalled = false;
   long stallTimeoutMs = 0;
-  Clock::time_point lastActivity;
+  SteadyClock::time_point lastActivity;
 };
 
 // Keeps at most bodyLimit bytes; more stops the transfer (a short count is curl's write error).
@@ -39,7 +39,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   const size_t bytes = size * count;
   const size_t kept = std::min(bytes, transfer->bodyLimit - transfer->body.size());
   transfer->body.append(data, kept);
-  transfer->lastActivity = Clock::now();
+  transfer->lastActivity = SteadyClock::now();
   if (kept < bytes) {
     transfer->cutAtLimit = true;
     return 0;
@@ -67,14 +67,14 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     transfer->responseStarted = true;
     transfer->body.clear();
   }
-  transfer->lastActivity = Clock::now();
+  transfer->lastActivity = SteadyClock::now();
   return size * count;
 }
 
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto* transfer = static_cast<Transfer*>(user);
   if (transfer->stallTimeoutMs <= 0) return 0;
-  const auto idle = Clock::now() - transfer->lastActivity;
+  const auto idle = SteadyClock::now() - transfer->lastActivity;
   if (idle < std::chrono::milliseconds(transfer->stallTimeoutMs)) return 0;
   transfer->stalled = true;
   return 1;  // aborts the transfer
@@ -161,11 +161,11 @@ HttpResult FetchHttp(const Text& address, const HttpOptions& options) {
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, (options.lowSpeedTimeMs + 999) / 1000);
   }
 
-  const Clock::time_point start = Clock::now();
+  const SteadyClock::time_point start = SteadyClock::now();
   for (long hop = 0;; ++hop) {
     if (options.totalTimeoutMs > 0) {
       const auto spent =
-          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+          std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - start).count();
       if (spent >= options.totalTimeoutMs) return Failed("total time-out reached while redirected");
       curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options.totalTimeoutMs - spent));
     }
@@ -173,7 +173,7 @@ HttpResult FetchHttp(const Text& address, const HttpOptions& options) {
     transfer = Transfer{};
     transfer.bodyLimit = options.maxBodyBytes;
     transfer.stallTimeoutMs = options.stallTimeoutMs;
-    transfer.lastActivity = Clock::now();
+    transfer.lastActivity = SteadyClock::now();
     ReserveBody(transfer);
     errorText[0] = '\0';
 
@@ -226,7 +226,7 @@ HttpResult FetchHttpUpTo(const Text& address, std::size_t maxBodyBytes) {
   return FetchHttp(address, options);
 }
 
-ByteBlock HttpFetch(const Text& address, std::size_t maxBodyBytes) {
+ByteBlock FetchBodyOrEmpty(const Text& address, std::size_t maxBodyBytes) {
   HttpResult result = FetchHttpUpTo(address, maxBodyBytes);
   return result.outcome == HttpResult::Outcome::Failed ? ByteBlock() : std::move(result.body);
 }

@@ -64,6 +64,6 @@ HttpResult FetchHttpUpTo(const Text& address, std::size_t maxBodyBytes);
 // What handlers use: the body (also of an error status, or the part of a broken transfer), or an
 // empty block on any other failure. The default options' limits apply; maxBodyBytes lowers their
 // body limit for this fetch.
-ByteBlock HttpFetch(const Text& address, std::size_t maxBodyBytes = kResultsPageBodyLimit);
+ByteBlock FetchBodyOrEmpty(const Text& address, std::size_t maxBodyBytes = kResultsPageBodyLimit);
 
 }  // namespace zedade

@@ -25,7 +25,7 @@ void setNoticeAndTimers(ui::MainWindow& window, const Announcement& announcement
 
 void RunAnnouncementCheck(ui::MainWindow& window, const Addresses& addresses, const Text& currentVersion,
                           std::optional<Text>& updateAddress, const AnnouncementCheckHooks& hooks) {
-  const Text page = TakeTextOfBlock(HttpFetch(addresses.announcementUrl, kAnnouncementBodyLimit));
+  const Text page = TakeTextOfBlock(FetchBodyOrEmpty(addresses.announcementUrl, kAnnouncementBodyLimit));
   const Announcement announcement = ParseAnnouncement(page);
 
   if (announcement.latest.empty()) {

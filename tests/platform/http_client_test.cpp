@@ -75,7 +75,7 @@ TEST(HttpClientTest, ReturnsTheBodyOfAnErrorStatus) {
   EXPECT_EQ(result.outcome, Outcome::Complete) << result.reason;
   EXPECT_EQ(result.status, 404);
   EXPECT_EQ(result.body, std::string("no such page\0tail", 17));
-  EXPECT_EQ(HttpFetch(server.url("/missing")), std::string("no such page\0tail", 17));
+  EXPECT_EQ(FetchBodyOrEmpty(server.url("/missing")), std::string("no such page\0tail", 17));
 }
 
 TEST(HttpClientTest, FollowsRedirectsUpToTheLimit) {
@@ -203,7 +203,7 @@ TEST(HttpClientTest, EndlessBodyEndsAtEachLimitThroughTheHandlersFetch) {
   RawServer server([](int fd, const std::string&) { SendEndlessBody(fd); });
   for (const std::size_t limit : {kAnnouncementBodyLimit, kResultsPageBodyLimit}) {
     SCOPED_TRACE(limit);
-    const ByteBlock body = HttpFetch(server.url("/endless"), limit);
+    const ByteBlock body = FetchBodyOrEmpty(server.url("/endless"), limit);
     ASSERT_EQ(body.size(), limit);
     EXPECT_TRUE(body == PatternBytes(limit));
   }
@@ -269,7 +269,7 @@ TEST(HttpClientTest, MemoryStaysBoundedWhileAnEndlessPageIsRefused) {
   const long before = testing::ResidentMemoryKib();
   ASSERT_GT(before, 0);
 
-  ByteBlock body = HttpFetch(server.url("/endless"));  // the default, largest limit
+  ByteBlock body = FetchBodyOrEmpty(server.url("/endless"));  // the default, largest limit
   const long peakGrowthKib = testing::PeakResidentMemoryKib() - before;
   EXPECT_EQ(body.size(), kResultsPageBodyLimit);
   // The body itself plus room for the library's buffers; an unbounded fetch grows by gigabytes.
@@ -339,7 +339,7 @@ TEST(HttpClientTest, UnusableAddressesGiveAnEmptyBlock) {
     EXPECT_EQ(result.body, "");
     EXPECT_FALSE(result.reason.empty());
   }
-  EXPECT_EQ(HttpFetch(refused), "");
+  EXPECT_EQ(FetchBodyOrEmpty(refused), "");
 }
 
 TEST(HttpClientTest, DefaultOptionsAreSettable) {
@@ -352,7 +352,7 @@ TEST(HttpClientTest, DefaultOptionsAreSettable) {
     server.holdUntilStopped();
   });
   SetDefaultHttpOptions(ShortOptions());
-  EXPECT_EQ(HttpFetch(server.url("/")), "part");  // ended by the shortened stall limit
+  EXPECT_EQ(FetchBodyOrEmpty(server.url("/")), "part");  // ended by the shortened stall limit
   SetDefaultHttpOptions(saved);
   EXPECT_EQ(DefaultHttpOptions().stallTimeoutMs, saved.stallTimeoutMs);
 }

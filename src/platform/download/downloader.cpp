@@ -16,7 +16,7 @@ namespace zedade {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr int kStopPollMs = 20;
@@ -38,7 +38,7 @@ Downloader::~Downloader() {
     }
   }
   const bool onTaskThread = std::this_thread::get_id() == m_thread.get_id();
-  const auto deadline = Clock::now() + milliseconds(std::max(0, stopWaitMs));
+  const auto deadline = SteadyClock::now() + milliseconds(std::max(0, stopWaitMs));
   bool leaving = false;
   for (;;) {
     {
@@ -47,9 +47,9 @@ Downloader::~Downloader() {
       leaving = m_task->connectionsEnded && !m_task->inCallback;
       if (m_task->connectionsEnded || onTaskThread) break;
     }
-    const auto now = Clock::now();
+    const auto now = SteadyClock::now();
     if (now >= deadline) break;
-    std::this_thread::sleep_for(std::min<Clock::duration>(milliseconds(kStopPollMs), deadline - now));
+    std::this_thread::sleep_for(std::min<SteadyClock::duration>(milliseconds(kStopPollMs), deadline - now));
   }
   if (leaving && !onTaskThread) {
     m_thread.join();

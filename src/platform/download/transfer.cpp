@@ -25,7 +25,7 @@
 namespace zedade::download {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr int kPollMs = 20;
@@ -45,7 +45,7 @@ struct Ask {
   int64_t begin = 0;
   int64_t end = -1;  // one past the part's last byte; -1 while unknown
   int tries = 1;     // tries of this part, this one included
-  Clock::time_point due;
+  SteadyClock::time_point due;
 };
 
 struct Connection {
@@ -63,9 +63,9 @@ struct Connection {
   // callbacks need no clock.
   int64_t received = 0;
   int64_t receivedSeen = 0;
-  Clock::time_point added;
-  Clock::time_point lastActivity;
-  Clock::time_point windowStart;  // of the low-speed rule
+  SteadyClock::time_point added;
+  SteadyClock::time_point lastActivity;
+  SteadyClock::time_point windowStart;  // of the low-speed rule
   int64_t windowReceived = 0;
   DownloadFailure cutFor = DownloadFailure::None;  // why the loop cut it off itself
   std::string cutReason;
@@ -90,7 +90,7 @@ class Transfer {
     if (timeoutMs < 0) {
       m_curlTimer.reset();
     } else {
-      m_curlTimer = Clock::now() + milliseconds(timeoutMs);
+      m_curlTimer = SteadyClock::now() + milliseconds(timeoutMs);
     }
   }
 
@@ -135,7 +135,7 @@ class Transfer {
   CURLM* m_multi = nullptr;
   int m_epoll = -1;
   int m_wake = -1;
-  std::optional<Clock::time_point> m_curlTimer;  // when curl wants to be called for its time-outs
+  std::optional<SteadyClock::time_point> m_curlTimer;  // when curl wants to be called for its time-outs
   std::vector<std::unique_ptr<Connection>> m_connections;
   std::vector<Ask> m_asks;  // waiting for their time
   int m_active = 0;
@@ -198,7 +198,7 @@ void Transfer::addConnection(const Ask& ask) {
   c.index = static_cast<int>(m_connections.size());
   c.ask = ask;
   c.position = ask.begin;
-  c.added = c.lastActivity = c.windowStart = Clock::now();
+  c.added = c.lastActivity = c.windowStart = SteadyClock::now();
   c.easy = curl_easy_init();
   if (!c.easy) {
     fail(DownloadFailure::Unreachable, "out of connection handles");
@@ -234,7 +234,7 @@ void Transfer::addConnection(const Ask& ask) {
 }
 
 void Transfer::addDueAsks() {
-  const auto now = Clock::now();
+  const auto now = SteadyClock::now();
   std::vector<Ask> due;
   std::erase_if(m_asks, [&](const Ask& ask) {
     if (ask.due > now) return false;
@@ -265,7 +265,7 @@ size_t Transfer::onBody(Connection& c, const char* data, size_t size) {
       if (decision == Decision::AskWithoutRange) {
         c.settled = true;
         m_askedWithoutRange = true;
-        m_asks.push_back(Ask{true, false, 0, 0, -1, c.ask.tries, Clock::now()});
+        m_asks.push_back(Ask{true, false, 0, 0, -1, c.ask.tries, SteadyClock::now()});
       }
       if (decision != Decision::Go) {
         c.settled = true;
@@ -343,7 +343,7 @@ void Transfer::startOver() {
     fail(DownloadFailure::Disk, m_file.error());
     return;
   }
-  addConnection(Ask{true, m_http, 0, 0, -1, 1, Clock::now()});
+  addConnection(Ask{true, m_http, 0, 0, -1, 1, SteadyClock::now()});
 }
 
 Decision Transfer::decide(Connection& probe) {
@@ -390,10 +390,10 @@ Decision Transfer::decide(Connection& probe) {
       ranges ? PlanParts(*m_size, connections, m_request.minPartBytes) : std::vector<ByteRange>{{0, m_size.value_or(0)}};
   probe.ask.end = m_size ? parts[0].end : -1;
   for (size_t i = 1; i < parts.size(); ++i)
-    m_asks.push_back(Ask{false, true, parts[i].begin, parts[i].begin, parts[i].end, 1, Clock::now()});
+    m_asks.push_back(Ask{false, true, parts[i].begin, parts[i].begin, parts[i].end, 1, SteadyClock::now()});
   m_decided = true;
   m_ranges = ranges;
-  probe.lastActivity = probe.windowStart = Clock::now();  // the callbacks above may have taken their time
+  probe.lastActivity = probe.windowStart = SteadyClock::now();  // the callbacks above may have taken their time
   probe.windowReceived = probe.received;
   log("size " + (m_size ? std::to_string(*m_size) : std::string("unknown")) + ", " + std::to_string(parts.size()) +
       " connection(s), saving to " + m_file.partPath());
@@ -451,7 +451,7 @@ void Transfer::finishConnection(Connection& c, CURLcode code) {
       const Decision decision = decide(c);
       if (decision == Decision::AskWithoutRange) {
         m_askedWithoutRange = true;
-        m_asks.push_back(Ask{true, false, 0, 0, -1, c.ask.tries, Clock::now()});
+        m_asks.push_back(Ask{true, false, 0, 0, -1, c.ask.tries, SteadyClock::now()});
       }
       c.settled = decision != Decision::Go;
     } else if (!c.ask.probe) {
@@ -510,7 +510,7 @@ void Transfer::retryOrGiveUp(Connection& c, DownloadFailure why, const std::stri
     again.probe = false;  // the rest of its part, from the first byte not stored
     again.begin = c.position;
   }
-  again.due = Clock::now() + milliseconds(step.pauseMs);
+  again.due = SteadyClock::now() + milliseconds(step.pauseMs);
   log(reason + "; trying again from byte " + std::to_string(again.begin));
   m_asks.push_back(again);
 }
@@ -532,7 +532,7 @@ void Transfer::collectFinished() {
 }
 
 void Transfer::checkTimeouts() {
-  const auto now = Clock::now();
+  const auto now = SteadyClock::now();
   const size_t count = m_connections.size();
   for (size_t i = 0; i < count && m_failure.empty(); ++i) {
     Connection& c = *m_connections[i];
@@ -638,13 +638,13 @@ DownloadResult Transfer::run() {
     std::lock_guard lock(m_shared.mutex);
     m_shared.wakeFd = m_wake;
   }
-  addConnection(Ask{true, m_http, 0, 0, -1, 1, Clock::now()});
+  addConnection(Ask{true, m_http, 0, 0, -1, 1, SteadyClock::now()});
   epoll_event ready[16];
   while (m_failure.empty() && !stopping()) {
     // Wake at least every kPollMs for the stop flag, waiting retries and the time-outs of our own.
     int waitMs = kPollMs;
     if (m_curlTimer) {
-      const auto left = std::chrono::ceil<milliseconds>(*m_curlTimer - Clock::now()).count();
+      const auto left = std::chrono::ceil<milliseconds>(*m_curlTimer - SteadyClock::now()).count();
       waitMs = static_cast<int>(std::clamp<int64_t>(left, 0, kPollMs));
     }
     const int count = ::epoll_wait(m_epoll, ready, 16, waitMs);
@@ -661,7 +661,7 @@ DownloadResult Transfer::run() {
                        ((what & (EPOLLERR | EPOLLHUP)) ? CURL_CSELECT_ERR : 0);
       curl_multi_socket_action(m_multi, fd, mask, &running);
     }
-    if (m_curlTimer && Clock::now() >= *m_curlTimer) {
+    if (m_curlTimer && SteadyClock::now() >= *m_curlTimer) {
       m_curlTimer.reset();
       curl_multi_socket_action(m_multi, CURL_SOCKET_TIMEOUT, 0, &running);
     }
