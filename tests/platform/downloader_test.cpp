@@ -346,7 +346,7 @@ TEST(DownloaderTest, CopesWithServersThatDoNotServeRanges) {
   }
 }
 
-// A broken download ends with event 4, is never found under the file's name, and leaves no
+// A broken download ends with kTaskEnded, is never found under the file's name, and leaves no
 // partial file (nothing would resume it).
 TEST(DownloaderTest, BrokenDownloadsEndWithoutTheFinalName) {
   struct Case {
