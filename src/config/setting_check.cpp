@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/ascii.h"
 #include "platform/url.h"
 
 namespace zedade {
@@ -10,14 +11,15 @@ namespace {
 
 using Problem = std::optional<std::string>;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isAlnum(char c) { return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool allDigits(std::string_view text) { return !text.empty() && std::all_of(text.begin(), text.end(), isDigit); }
+bool isAlnum(char c) { return ascii::IsDigit(c) || ascii::IsLetter(c); }
+bool allDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), ascii::IsDigit);
+}
 
 Problem checkPort(std::string_view port) {
-  if (!allDigits(port) || port.size() > 5) return "the port is not a number";
-  const int number = std::stoi(std::string(port));
-  if (number < 1 || number > 65535) return "the port is not between 1 and 65535";
+  const auto number = ascii::ParseDecimal(port, 5);
+  if (!number) return "the port is not a number";
+  if (*number < 1 || *number > 65535) return "the port is not between 1 and 65535";
   return std::nullopt;
 }
 
