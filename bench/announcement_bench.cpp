@@ -16,7 +16,8 @@ void BM_AnnouncementFetchAndParse(benchmark::State& state) {
   server.start();
   const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/announcement.html";
   for (auto _ : state) {
-    const zedade::Announcement announcement = zedade::ParseAnnouncement(zedade::TextOfBlock(zedade::FetchBodyOrEmpty(url)));
+    const zedade::Announcement announcement =
+        zedade::ParseAnnouncement(zedade::TextOfBlock(zedade::FetchBodyOrEmpty(url)));
     benchmark::DoNotOptimize(zedade::CompareVersions(announcement.latest, "1.2"));
     if (announcement.latest.empty()) state.SkipWithError("no version announced");
   }

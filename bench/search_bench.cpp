@@ -32,8 +32,8 @@ const Text& WellFormedPage(int entries) {
     std::string utf8 = "<html><body><ul class=\"site-piclist\">";
     for (int i = 0; i < entries; ++i) {
       const std::string n = std::to_string(i);
-      utf8 += ListingGap(i) + EntryHtml(ResultEntry{"http://v.example.com/v_19rrok" + n + ".html",
-                                                    "第" + n + "集 重逢", "更新至" + n + "集"});
+      utf8 += ListingGap(i) + EntryHtml(ResultEntry{"http://v.example.com/v_19rrok" + n + ".html", "第" + n + "集 重逢",
+                                                    "更新至" + n + "集"});
     }
     page = Gbk(utf8 + "</ul></body></html>");
   }

@@ -13,8 +13,8 @@
 // usage: zedade_search_window_bench [rounds=5]     (QT_QPA_PLATFORM=offscreen or under an X server)
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QPushButton>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <unistd.h>
 
@@ -143,13 +143,14 @@ class Bench {
 
   static bool check(const zedade::ui::ListView& list, int before, int entries, std::string* why) {
     if (list.rowCount() != before + entries) {
-      *why = "the list holds " + std::to_string(list.rowCount()) + " rows, expected " + std::to_string(before + entries);
+      *why =
+          "the list holds " + std::to_string(list.rowCount()) + " rows, expected " + std::to_string(before + entries);
       return false;
     }
     for (int entry : {0, entries - 1}) {
       const int row = before + entry;
-      if (zedade::Utf8(list.cellText(row, 1)) != Address(1, entry) || zedade::Utf8(list.cellText(row, 2)) != Title(entry) ||
-          !list.cellText(row, 0).empty()) {
+      if (zedade::Utf8(list.cellText(row, 1)) != Address(1, entry) ||
+          zedade::Utf8(list.cellText(row, 2)) != Title(entry) || !list.cellText(row, 0).empty()) {
         *why = "row " + std::to_string(row) + " holds other cells";
         return false;
       }
@@ -231,7 +232,8 @@ int main(int argc, char** argv) {
       const auto& b = perRow["page1k"][static_cast<size_t>(round)];
       if (a && b) ratios.push_back(*a / *b);
     }
-    std::printf("  %-30s %s\n", (c.name + " / page1k").c_str(), Spread(ratios, "min %.3f  median %.3f  max %.3f  (%d rounds)").c_str());
+    std::printf("  %-30s %s\n", (c.name + " / page1k").c_str(),
+                Spread(ratios, "min %.3f  median %.3f  max %.3f  (%d rounds)").c_str());
   }
   if (failed) std::printf("%d case-rounds FAILED and are left out of every figure above\n", failed);
   return failed ? 1 : 0;

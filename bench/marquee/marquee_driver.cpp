@@ -57,9 +57,9 @@ int main(int argc, char** argv) {
   } else {
     QObject::connect(window->browser(), &QWebEngineView::loadFinished, window, announceReadyLater,
                      Qt::SingleShotConnection);
-    window->browser()->setHtml(QStringLiteral(
-        "<html><body style='background:#111;color:#eee;font-family:sans-serif'><h1>a static page</h1>"
-        "<p>Nothing moves here.</p></body></html>"));
+    window->browser()->setHtml(
+        QStringLiteral("<html><body style='background:#111;color:#eee;font-family:sans-serif'><h1>a static page</h1>"
+                       "<p>Nothing moves here.</p></body></html>"));
   }
   window->centreOnScreen();
   window->show();

@@ -4,11 +4,11 @@
 #include <QPushButton>
 
 #include "platform/html_viewer.h"
-#include "playback/new_window_guard.h"
-#include "playback/play_button.h"
 #include "platform/message_box.h"
 #include "platform/shell.h"
 #include "platform/window_layer.h"
+#include "playback/new_window_guard.h"
+#include "playback/play_button.h"
 #include "search/search_handlers.h"
 #include "ui/full_parse_window.h"
 #include "ui/list_view.h"

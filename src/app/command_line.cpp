@@ -41,14 +41,16 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments) {
     return CommandLineRequest{CommandLineRequest::Action::Error,
                               "zedade: " + message.toStdString() + " (try zedade --help)"};
   };
-  if (!parser.parse(arguments.isEmpty() ? QStringList{QStringLiteral("zedade")} : arguments)) return error(parser.errorText());
+  if (!parser.parse(arguments.isEmpty() ? QStringList{QStringLiteral("zedade")} : arguments))
+    return error(parser.errorText());
   if (!parser.positionalArguments().isEmpty()) {
     return error(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
   }
   const int chosen = int(parser.isSet(help)) + int(parser.isSet(version)) + int(parser.isSet(printConfig));
   if (chosen > 1) return error(QStringLiteral("give one of --help, --version and --print-config"));
   if (parser.isSet(help)) return {CommandLineRequest::Action::Help, kHelp};
-  if (parser.isSet(version)) return {CommandLineRequest::Action::Version, std::string("zedade ") + kProgramVersion + "\n"};
+  if (parser.isSet(version))
+    return {CommandLineRequest::Action::Version, std::string("zedade ") + kProgramVersion + "\n"};
   if (parser.isSet(printConfig)) return {CommandLineRequest::Action::PrintConfig, {}};
   return {};
 }

@@ -43,13 +43,9 @@ int main(int argc, char** argv) {
   const zedade::CommandLineRequest request = zedade::ParseCommandLine(argumentsOf(argc, argv));
   using Action = zedade::CommandLineRequest::Action;
   switch (request.action) {
-    case Action::Error:
-      std::fprintf(stderr, "%s\n", request.text.c_str());
-      return 2;
+    case Action::Error: std::fprintf(stderr, "%s\n", request.text.c_str()); return 2;
     case Action::Help:
-    case Action::Version:
-      std::fputs(request.text.c_str(), stdout);
-      return 0;
+    case Action::Version: std::fputs(request.text.c_str(), stdout); return 0;
     case Action::PrintConfig: {
       const zedade::Configuration configuration = zedade::ReadUserConfiguration();
       for (const zedade::ConfigProblem& problem : configuration.problems) {
@@ -58,8 +54,7 @@ int main(int argc, char** argv) {
       std::fputs(zedade::PrintedConfiguration(configuration).c_str(), stdout);
       return 0;
     }
-    case Action::Run:
-      break;
+    case Action::Run: break;
   }
 
   // Read once, before the working folder changes; never written.

@@ -11,15 +11,15 @@
 #include "config/version.h"
 #include "platform/files.h"
 #include "platform/html_viewer.h"
-#include "platform/window_layer.h"
 #include "platform/ui_thread.h"
+#include "platform/window_layer.h"
 #include "skin/attach_skin.h"
 #include "skin/skin_data.h"
 #include "ui/main_window.h"
 #include "ui/update_download_window.h"
+#include "ui/window_registry.h"
 #include "update/announcement_check.h"
 #include "update/update_download.h"
-#include "ui/window_registry.h"
 
 namespace zedade {
 namespace {
@@ -53,9 +53,12 @@ int Program::run() {
   m_loopRunning = true;
   // A destruction requested before the loop began is carried out as the loop starts and ends it
   // through the registry; a window that was already gone before the loop began ends it here.
-  QMetaObject::invokeMethod(this, [] {
-    if (ui::WindowRegistry::instance().count() == 0) QCoreApplication::quit();
-  }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this,
+      [] {
+        if (ui::WindowRegistry::instance().count() == 0) QCoreApplication::quit();
+      },
+      Qt::QueuedConnection);
   QCoreApplication::exec();
   m_loopRunning = false;
 
@@ -103,17 +106,11 @@ void Program::onMainWindowCreated(ui::MainWindow& window) {
 }
 
 void Program::runUpdateDownloadWindow() {
-  m_updateContext.reset(new UpdateContext{*m_state->taskParam,
-                                          *m_state->download,
-                                          m_totalSize,
-                                          m_state->updateAddress,
-                                          [] { AttachSkin(kProgramSkin); },
-                                          [](int exitCode) { EndProgram(exitCode); },
-                                          DesktopFolder(),
-                                          m_addresses.updatePublicKey});
-  ui::UpdateDownloadWindow::RunModal([this](ui::UpdateDownloadWindow& window) {
-    OnUpdateDownloadWindowCreated(window, *m_updateContext);
-  });
+  m_updateContext.reset(new UpdateContext{*m_state->taskParam, *m_state->download, m_totalSize, m_state->updateAddress,
+                                          [] { AttachSkin(kProgramSkin); }, [](int exitCode) { EndProgram(exitCode); },
+                                          DesktopFolder(), m_addresses.updatePublicKey});
+  ui::UpdateDownloadWindow::RunModal(
+      [this](ui::UpdateDownloadWindow& window) { OnUpdateDownloadWindowCreated(window, *m_updateContext); });
 }
 
 void Program::endOnUiThread(int exitCode) {

@@ -57,14 +57,10 @@ Addresses Addresses::fromConfiguration(const Configuration& configuration) {
 Addresses Addresses::fromBuild() { return fromConfiguration(ConfigurationFromText(kBuiltInSettings, "", "")); }
 
 std::string StandInConfiguration(const std::string& hostPort) {
-  return "universal_parser_host = " + hostPort + "\n" +
-         "spare_parser_host = " + hostPort + "\n" +
-         "backup_parser_host = " + hostPort + "\n" +
-         "full_parser_host = " + hostPort + "\n" +
-         "announcement_url = http://" + hostPort + "/announcement.html\n" +
-         "official_site_url = http://" + hostPort + "/official/\n" +
-         "contact_site_url = http://" + hostPort + "/\n" +
-         "youku_video_host = " + hostPort + "\n";
+  return "universal_parser_host = " + hostPort + "\n" + "spare_parser_host = " + hostPort + "\n" +
+         "backup_parser_host = " + hostPort + "\n" + "full_parser_host = " + hostPort + "\n" +
+         "announcement_url = http://" + hostPort + "/announcement.html\n" + "official_site_url = http://" + hostPort +
+         "/official/\n" + "contact_site_url = http://" + hostPort + "/\n" + "youku_video_host = " + hostPort + "\n";
 }
 
 Addresses Addresses::onHost(const std::string& hostPort) {

@@ -12,9 +12,7 @@ namespace {
 using Problem = std::optional<std::string>;
 
 bool isAlnum(char c) { return ascii::IsDigit(c) || ascii::IsLetter(c); }
-bool allDigits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), ascii::IsDigit);
-}
+bool allDigits(std::string_view text) { return !text.empty() && std::all_of(text.begin(), text.end(), ascii::IsDigit); }
 
 Problem checkPort(std::string_view port) {
   const auto number = ascii::ParseDecimal(port, 5);
@@ -108,8 +106,7 @@ Problem checkBase64(std::string_view value) {
   const size_t padding = value.find('=');
   const std::string_view body = value.substr(0, padding);
   const std::string_view tail = padding == std::string_view::npos ? std::string_view() : value.substr(padding);
-  const bool bodyOk =
-      std::all_of(body.begin(), body.end(), [](char c) { return isAlnum(c) || c == '+' || c == '/'; });
+  const bool bodyOk = std::all_of(body.begin(), body.end(), [](char c) { return isAlnum(c) || c == '+' || c == '/'; });
   const bool tailOk = tail.size() <= 2 && std::all_of(tail.begin(), tail.end(), [](char c) { return c == '='; });
   if (!bodyOk || !tailOk || value.size() % 4 != 0) return "not base64 text";
   return std::nullopt;

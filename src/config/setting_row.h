@@ -17,7 +17,7 @@ enum class SettingScope { UserFile, BuildOnly };
 
 // One row of the settings table (cmake/Addresses.cmake).
 struct SettingRow {
-  std::string_view key;      // the configuration key, e.g. "universal_parser_host"
+  std::string_view key;  // the configuration key, e.g. "universal_parser_host"
   SettingKind kind;
   std::string_view builtIn;  // the value this build was configured with
   std::string_view form;     // how the program uses the value: "{}" stands for it

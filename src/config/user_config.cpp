@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -10,7 +11,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <sys/stat.h>
 
 #include "config/build_config.h"
 #include "config/setting_check.h"
@@ -117,7 +117,8 @@ namespace {
 Configuration builtIn(std::span<const SettingRow> rows, const std::string& path) {
   Configuration configuration;
   configuration.file = path;
-  for (const SettingRow& row : rows) configuration.settings.push_back({&row, std::string(row.builtIn), SettingSource::BuiltIn});
+  for (const SettingRow& row : rows)
+    configuration.settings.push_back({&row, std::string(row.builtIn), SettingSource::BuiltIn});
   return configuration;
 }
 
@@ -212,7 +213,8 @@ std::string ProblemMessage(const ConfigProblem& problem) {
 
 std::string PrintedConfiguration(const Configuration& configuration) {
   std::string out = "# Zedade " + std::string(kProgramVersion) + ": the effective settings\n";
-  out += "# configuration file: " + (configuration.file.empty() ? std::string("(no home folder)") : printable(configuration.file));
+  out += "# configuration file: " +
+         (configuration.file.empty() ? std::string("(no home folder)") : printable(configuration.file));
   switch (configuration.fileState) {
     case ConfigFileState::NotFound: out += " (not found)\n"; break;
     case ConfigFileState::Read: out += " (read)\n"; break;
@@ -226,7 +228,9 @@ std::string PrintedConfiguration(const Configuration& configuration) {
     const bool buildOnly = setting.row->scope == SettingScope::BuildOnly;
     std::string line = std::string(buildOnly ? "# " : "") + std::string(setting.row->key) + " = " + setting.value;
     line.resize(std::max(line.size(), width + (buildOnly ? 2 : 0)) + 2, ' ');
-    line += setting.source == SettingSource::File ? "# file" : buildOnly ? "# built in; fixed when building" : "# built in";
+    line += setting.source == SettingSource::File ? "# file"
+            : buildOnly                           ? "# built in; fixed when building"
+                                                  : "# built in";
     out += line + "\n";
   }
   return out;

@@ -7,9 +7,9 @@ namespace zedade {
 
 struct LocalDateTime {
   int year = 0;
-  int month = 0;   // 1..12
-  int day = 0;     // 1..31
-  int hour = 0;    // 0..23
+  int month = 0;  // 1..12
+  int day = 0;    // 1..31
+  int hour = 0;   // 0..23
   int minute = 0;
   int second = 0;
 };
@@ -19,7 +19,7 @@ struct LocalDateTime {
 class Clock {
  public:
   virtual ~Clock() = default;
-  virtual LocalDateTime now() const = 0;  // local date and time in whole seconds
+  virtual LocalDateTime now() const = 0;   // local date and time in whole seconds
   virtual uint32_t tickCount() const = 0;  // milliseconds since some fixed point
 };
 

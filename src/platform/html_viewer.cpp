@@ -132,7 +132,8 @@ QUrl NavigationUrl(const Text& address) {
   const int query = text.indexOf(QLatin1Char('?'));
   if (query >= 0 && text.indexOf(QLatin1String("://"), query) > query) {
     const int hash = text.indexOf(QLatin1Char('#'), query);
-    if (hash >= 0) text.replace(hash, text.size() - hash, text.mid(hash).replace(QLatin1Char('#'), QLatin1String("%23")));
+    if (hash >= 0)
+      text.replace(hash, text.size() - hash, text.mid(hash).replace(QLatin1Char('#'), QLatin1String("%23")));
   }
   return QUrl(text, QUrl::TolerantMode);
 }

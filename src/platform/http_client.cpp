@@ -50,9 +50,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 // Room for a whole body up to the limit, taken at once in address space only: memory is backed as
 // bytes arrive, and the body is never moved, so a body cut at the limit costs the limit and no
 // copy (growing by doubling would hold the old and the new block at once).
-void ReserveBody(Transfer& transfer) {
-  transfer.body.reserve(std::min(transfer.bodyLimit, kResultsPageBodyLimit));
-}
+void ReserveBody(Transfer& transfer) { transfer.body.reserve(std::min(transfer.bodyLimit, kResultsPageBodyLimit)); }
 
 // A small body keeps no large reservation once it has arrived.
 ByteBlock Shrunk(ByteBlock body) {
@@ -164,8 +162,7 @@ HttpResult FetchHttp(const Text& address, const HttpOptions& options) {
   const SteadyClock::time_point start = SteadyClock::now();
   for (long hop = 0;; ++hop) {
     if (options.totalTimeoutMs > 0) {
-      const auto spent =
-          std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - start).count();
+      const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - start).count();
       if (spent >= options.totalTimeoutMs) return Failed("total time-out reached while redirected");
       curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options.totalTimeoutMs - spent));
     }

@@ -47,7 +47,7 @@ struct HttpResult {
   ByteBlock body;
   long status = 0;  // status code of the last response, 0 when none arrived
   Outcome outcome = Outcome::Failed;
-  std::string reason;  // why it is not Complete, for logs and tests
+  std::string reason;       // why it is not Complete, for logs and tests
   bool cutAtLimit = false;  // Partial because the body reached HttpOptions::maxBodyBytes
 };
 

@@ -7,9 +7,7 @@
 
 namespace zedade {
 
-Text TextOfBlock(std::string_view block) {
-  return Text(block.substr(0, block.find('\0')));
-}
+Text TextOfBlock(std::string_view block) { return Text(block.substr(0, block.find('\0'))); }
 
 Text TakeTextOfBlock(ByteBlock block) {
   block.resize(std::min(block.find('\0'), block.size()));

@@ -40,8 +40,7 @@ class ProcedureFilter final : public QObject {
         if (menu->reason() == QContextMenuEvent::Mouse) return m_rightButtonSwallowed;
         return dispatch(msg::kContextMenu, menu->globalPos());
       }
-      default:
-        return false;
+      default: return false;
     }
   }
 

@@ -30,9 +30,8 @@ LazyChain::LazyChain(std::string_view pattern) {
     rest.remove_prefix(group + kLazyGroup.size());
   }
   for (const std::string& piece : m_pieces) {
-    m_searchers.push_back(piece.size() >= kSkipSearchLength
-                             ? std::make_unique<Searcher>(piece.begin(), piece.end())
-                             : nullptr);
+    m_searchers.push_back(piece.size() >= kSkipSearchLength ? std::make_unique<Searcher>(piece.begin(), piece.end())
+                                                            : nullptr);
   }
   m_regex.assign(pattern.data(), pattern.data() + pattern.size(), boost::regex::perl | boost::regex::mod_s);
 }
@@ -77,8 +76,7 @@ bool LazyChain::next(std::string_view page, std::size_t from, boost::cmatch& mat
   return span && confirm(page, *span, match);
 }
 
-std::vector<SearchRow> RowsByChain(std::string_view page, const LazyChain& chain, int addressGroup,
-                                   int titleGroup) {
+std::vector<SearchRow> RowsByChain(std::string_view page, const LazyChain& chain, int addressGroup, int titleGroup) {
   std::vector<SearchRow> rows;
   boost::cmatch match;
   try {

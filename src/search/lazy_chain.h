@@ -58,8 +58,7 @@ class LazyChain {
 
 // Rows from each match of `chain` in `page`, address and title taken from the given groups. If Boost
 // gives up (std::runtime_error), the rows found before are returned.
-std::vector<SearchRow> RowsByChain(std::string_view page, const LazyChain& chain, int addressGroup,
-                                   int titleGroup);
+std::vector<SearchRow> RowsByChain(std::string_view page, const LazyChain& chain, int addressGroup, int titleGroup);
 
 // Rows from each match of Boost's own search-all of `re` over `page`, with the same groups and the
 // same handling of Boost giving up.

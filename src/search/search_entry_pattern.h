@@ -14,7 +14,9 @@ inline constexpr std::string_view SearchEntryPattern =
     "                                    </a>\r\n"
     "                                </div>\r\n"
     "                                <div class=\"site-piclist_info\">\r\n"
-    "                                    <p class=\"site-piclist_info_title\"><a href=\"(.*?)\" rseat=\"(.*?)\">(.*?)</a></p>\r\n"
-    "                                    <p class=\"site-piclist_info_title fs12\"><a href=\"(.*?)\" rseat=\"(.*?)\">(.*?)</a></p>";
+    "                                    <p class=\"site-piclist_info_title\"><a href=\"(.*?)\" "
+    "rseat=\"(.*?)\">(.*?)</a></p>\r\n"
+    "                                    <p class=\"site-piclist_info_title fs12\"><a href=\"(.*?)\" "
+    "rseat=\"(.*?)\">(.*?)</a></p>";
 
 }  // namespace zedade

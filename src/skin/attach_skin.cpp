@@ -57,8 +57,8 @@ void AttachSkin(int n) {
   EnsureSkinEngine();
   const ByteBlock skin = SkinBlock(n);
   static const char kNoPassword[] = "";
-  engine().attachRes(reinterpret_cast<const unsigned char*>(skin.data()), static_cast<int>(skin.size()), kNoPassword,
-                     0, 0, 0);
+  engine().attachRes(reinterpret_cast<const unsigned char*>(skin.data()), static_cast<int>(skin.size()), kNoPassword, 0,
+                     0, 0);
 }
 
 void* SkinEngineSymbol(const char* name) { return dlsym(engine().library, name); }

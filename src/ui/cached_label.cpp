@@ -66,8 +66,7 @@ bool CanCutText(QStringView text) {
       case QChar::DirFSI:
       case QChar::DirB:  // line and paragraph breaks
         return false;
-      default:
-        break;
+      default: break;
     }
     if (code == QChar::LineSeparator) return false;
   }
@@ -84,8 +83,8 @@ bool CachedLabel::refreshShownText() const {
   const bool sameText = current.constData() == m_text.constData() && current.size() == m_text.size();
   const QFont currentFont = font();
   const int width = contentsRect().width();
-  if (m_shownValid && sameText && currentFont == m_font && width == m_width &&
-      layoutDirection() == m_direction && alignment() == m_alignment) {
+  if (m_shownValid && sameText && currentFont == m_font && width == m_width && layoutDirection() == m_direction &&
+      alignment() == m_alignment) {
     return false;
   }
   m_text = current;
@@ -99,7 +98,8 @@ bool CachedLabel::refreshShownText() const {
 
   // Only a left-aligned single line of plain text keeps its look when its end is cut off.
   const Qt::Alignment placement = QStyle::visualAlignment(m_direction, m_alignment);
-  const bool leftAligned = (placement & (Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify)) == Qt::AlignLeft;
+  const bool leftAligned =
+      (placement & (Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify)) == Qt::AlignLeft;
   if (!leftAligned || !drawsPlainText() || m_direction != Qt::LeftToRight || !CanCutText(current)) return true;
 
   // A long text is laid out whole once here, when it changes, and not at each repaint.

@@ -29,7 +29,7 @@ class CachedLabel final : public QLabel {
 
  private:
   bool refreshShownText() const;  // true when the shown text was chosen again
-  bool drawsPlainText() const;  // otherwise QLabel draws, uncached
+  bool drawsPlainText() const;    // otherwise QLabel draws, uncached
   void renderCache();
 
   // What the shown part was chosen for. m_text keeps the text's buffer alive, so the same buffer

@@ -6,7 +6,18 @@
 namespace zedade::ui {
 
 // The kinds of control a window layout is made of.
-enum class ControlKind { Button, EditBox, Label, TransLabel, DrawPanel, Timer, ProcessBar, TreeBox, ListView, HtmlViewer };
+enum class ControlKind {
+  Button,
+  EditBox,
+  Label,
+  TransLabel,
+  DrawPanel,
+  Timer,
+  ProcessBar,
+  TreeBox,
+  ListView,
+  HtmlViewer
+};
 
 struct Rgb {
   int red = 0, green = 0, blue = 0;

@@ -53,8 +53,9 @@ QLineEdit* makeEditBox(QWidget* parent, const ControlSpec& row) {
   auto* edit = new QLineEdit(parent);
   const Rgb text = row.textColour.value_or(Rgb{0, 0, 0});
   const Rgb base = row.background.value_or(Rgb{255, 255, 255});
-  edit->setStyleSheet(QStringLiteral("QLineEdit#%1 { color: %2; background-color: %3; border: 2px inset rgb(160, 160, 160); }")
-                          .arg(QString::fromUtf8(row.name), colour(text), colour(base)));
+  edit->setStyleSheet(
+      QStringLiteral("QLineEdit#%1 { color: %2; background-color: %3; border: 2px inset rgb(160, 160, 160); }")
+          .arg(QString::fromUtf8(row.name), colour(text), colour(base)));
   return edit;
 }
 
@@ -109,9 +110,7 @@ void Form::setLabelTextColour(QLabel* label, const Rgb& colour) {
 
 Timer* Form::timer(const char* name) const { return findChild<Timer*>(QString::fromUtf8(name)); }
 
-QMargins Form::nominalFrame() const {
-  return m_layout.frame == FrameKind::Borderless ? QMargins() : kCaptionFrame;
-}
+QMargins Form::nominalFrame() const { return m_layout.frame == FrameKind::Borderless ? QMargins() : kCaptionFrame; }
 
 QSize Form::outerSize() const { return size().grownBy(nominalFrame()); }
 
@@ -149,9 +148,7 @@ void Form::createControl(const ControlSpec& row) {
       widget = button;
       break;
     }
-    case ControlKind::EditBox:
-      widget = makeEditBox(parent, row);
-      break;
+    case ControlKind::EditBox: widget = makeEditBox(parent, row); break;
     case ControlKind::Label:
     case ControlKind::TransLabel: {
       // An opaque label keeps its look in a pixmap (the notice moves every 5 ms); a transparent one
@@ -179,7 +176,8 @@ void Form::createControl(const ControlSpec& row) {
       // Blocks rather than a smooth bar, in a shallow sunken frame.
       // Only the shape is the bar's own; the skin colours it.
       bar->setStyleSheet(QStringLiteral("QProgressBar#%1 { padding: 1px; }"
-                                        "QProgressBar#%1::chunk { width: 10px; margin: 0 1px; }").arg(name));
+                                        "QProgressBar#%1::chunk { width: 10px; margin: 0 1px; }")
+                             .arg(name));
       widget = bar;
       break;
     }
@@ -191,11 +189,8 @@ void Form::createControl(const ControlSpec& row) {
       widget = new ListView(parent);
       widget->setStyleSheet(colourSheet("QTreeView", row, false));
       break;
-    case ControlKind::HtmlViewer:
-      widget = new HtmlViewer(parent);
-      break;
-    case ControlKind::Timer:
-      break;
+    case ControlKind::HtmlViewer: widget = new HtmlViewer(parent); break;
+    case ControlKind::Timer: break;
   }
   widget->setObjectName(name);
   if (row.font) widget->setFont(MakeFont(*row.font));

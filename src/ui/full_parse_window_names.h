@@ -6,9 +6,9 @@ namespace zedade::ui::full_parse_window_names {
 
 inline constexpr char kBrowser[] = "超文本浏览框1";
 inline constexpr char kPlayButton[] = "按钮1";
-inline constexpr char kAddressBox[] = "编辑框1";   // just outside the window: never seen
-inline constexpr char kHint[] = "标签1";           // the line above the play button
-inline constexpr char kEdge[] = "标签2";           // the black strip at the right edge
-inline constexpr char kUnusedBox[] = "编辑框2";    // hidden and never read
+inline constexpr char kAddressBox[] = "编辑框1";  // just outside the window: never seen
+inline constexpr char kHint[] = "标签1";          // the line above the play button
+inline constexpr char kEdge[] = "标签2";          // the black strip at the right edge
+inline constexpr char kUnusedBox[] = "编辑框2";   // hidden and never read
 
 }  // namespace zedade::ui::full_parse_window_names

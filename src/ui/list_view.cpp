@@ -51,7 +51,8 @@ void ListView::appendRows(const std::vector<std::vector<Text>>& rows) {
   items.reserve(static_cast<qsizetype>(rows.size()));
   for (const std::vector<Text>& cells : rows) {
     QTreeWidgetItem* item = newRowItem();
-    for (size_t column = 0; column < cells.size(); ++column) item->setText(static_cast<int>(column), ToQString(cells[column]));
+    for (size_t column = 0; column < cells.size(); ++column)
+      item->setText(static_cast<int>(column), ToQString(cells[column]));
     items.append(item);
   }
   addTopLevelItems(items);

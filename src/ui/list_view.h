@@ -20,7 +20,7 @@ class ListView final : public QTreeWidget {
   explicit ListView(QWidget* parent = nullptr);
 
   int outerWidth() const { return width(); }
-  int lowestSelectedRow() const;  // -1 when no row is selected
+  int lowestSelectedRow() const;             // -1 when no row is selected
   Text cellText(int row, int column) const;  // empty when the row does not exist
   // New rows at the end, in one insertion: each row's texts from column 0 on (cells beyond them
   // stay empty). The cost grows with the rows added, not with the rows the list holds.

@@ -9,16 +9,16 @@
 #include "platform/html_viewer.h"
 #include "platform/timer.h"
 #include "ui/layouts.h"
-#include "ui/main_window_names.h"
 #include "ui/list_view.h"
+#include "ui/main_window_names.h"
 #include "ui/tree_box.h"
 
 namespace zedade::ui {
 namespace {
 
-constexpr const char* kSiteItems[] = {"优酷视频", "土豆视频", "乐视视频", "腾讯视频", "爱奇艺", "迅雷看看",
-                                      "PPTV聚力", "芒果TV", "风行网", "暴风影音", "电视直播导航", "LOL斗鱼直播",
-                                      "LOL雅虎直播", "LOL战旗直播", "风云直播", "搜狐视频"};
+constexpr const char* kSiteItems[] = {
+    "优酷视频", "土豆视频", "乐视视频",     "腾讯视频",    "爱奇艺",      "迅雷看看",    "PPTV聚力", "芒果TV",
+    "风行网",   "暴风影音", "电视直播导航", "LOL斗鱼直播", "LOL雅虎直播", "LOL战旗直播", "风云直播", "搜狐视频"};
 
 // The selection shows only while the control has the focus.
 void hideSelectionWithoutFocus(QAbstractItemView* view) {

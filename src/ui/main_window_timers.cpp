@@ -12,7 +12,8 @@ namespace zedade::ui {
 namespace {
 
 Rgb unpack(uint32_t packed) {
-  return {static_cast<int>(packed & 0xFF), static_cast<int>((packed >> 8) & 0xFF), static_cast<int>((packed >> 16) & 0xFF)};
+  return {static_cast<int>(packed & 0xFF), static_cast<int>((packed >> 8) & 0xFF),
+          static_cast<int>((packed >> 16) & 0xFF)};
 }
 
 }  // namespace

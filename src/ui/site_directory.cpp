@@ -6,10 +6,10 @@ namespace zedade::ui {
 
 Text HelpText() {
   // The two runs of spaces (18 and 16) are part of the text.
-  static const Text text = Gbk(
-      "软件说明：在百度输入你要播放的电影，直接复制地址，点击播放既可，百分之                  "
-      "百可以看，如果无法播放，请在百度下载安装Flash Player软件带提示                "
-      "更新功能，有什么不明白的，可在线临时对话，联系我");
+  static const Text text =
+      Gbk("软件说明：在百度输入你要播放的电影，直接复制地址，点击播放既可，百分之                  "
+          "百可以看，如果无法播放，请在百度下载安装Flash Player软件带提示                "
+          "更新功能，有什么不明白的，可在线临时对话，联系我");
   return text;
 }
 

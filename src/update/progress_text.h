@@ -19,8 +19,8 @@ Text RealText(double x);
 // bytes downloaded.
 Text PercentText(double totalSize, int64_t done);  // "已完成：N%"
 int ProgressBarPosition(double totalSize, int64_t done);
-Text DoneText(int64_t done);                         // "已下载：…KB"
-Text TotalText(double totalSize);                    // "总大小：…KB"
+Text DoneText(int64_t done);       // "已下载：…KB"
+Text TotalText(double totalSize);  // "总大小：…KB"
 
 struct ProgressTexts {
   Text percent;

@@ -49,8 +49,7 @@ Text TrimAddressSpaces(const Text& address) {
   for (size_t i = 0; i < address.size();) {
     const auto lead = static_cast<unsigned char>(address[i]);
     const size_t length = (lead >= 0x80 && i + 1 < address.size()) ? 2 : 1;
-    const bool space = length == 1 ? lead == ' '
-                                   : lead == 0xA1 && static_cast<unsigned char>(address[i + 1]) == 0xA1;
+    const bool space = length == 1 ? lead == ' ' : lead == 0xA1 && static_cast<unsigned char>(address[i + 1]) == 0xA1;
     if (!space) {
       if (!found) begin = i;
       found = true;
@@ -61,8 +60,7 @@ Text TrimAddressSpaces(const Text& address) {
   return found ? address.substr(begin, end - begin) : Text();
 }
 
-void SetUpdateTask(TaskParam& param, const Text& updateAddress, const Text& desktopFolder,
-                   TaskEventCallback callback) {
+void SetUpdateTask(TaskParam& param, const Text& updateAddress, const Text& desktopFolder, TaskEventCallback callback) {
   param.Flags = kTaskDownload;
   param.Url = TrimAddressSpaces(updateAddress);
   param.StopWait = 1000;

@@ -40,7 +40,7 @@ struct TaskParam {
   int32_t SendBlockSize = 1024;  // uploads only
   TaskLogCallback LogCallback;
   TaskEventCallback EventCallback;
-  Text UploadName;            // uploads only
+  Text UploadName;              // uploads only
   int32_t FtpTransferMode = 1;  // 1 binary, 2 text, 3 by BinaryExtensions
   Text BinaryExtensions = ".exe|.rar|.zip|.gif|.jpg|.mp3|.rm";
   std::optional<Text> Proxy;    // none: a direct connection
@@ -54,8 +54,7 @@ Text TrimAddressSpaces(const Text& address);
 // Writes the update task into the record: the trimmed address, the desktop folder followed by a
 // backslash, three connections, the update's time-outs and block size, and the callback. Every
 // other field keeps its value.
-void SetUpdateTask(TaskParam& param, const Text& updateAddress, const Text& desktopFolder,
-                   TaskEventCallback callback);
+void SetUpdateTask(TaskParam& param, const Text& updateAddress, const Text& desktopFolder, TaskEventCallback callback);
 
 // The downloader's rules for a flaky network, the same for every task of the program: a
 // connection under lowSpeedBytes per second for lowSpeedMs counts as stalled; a dropped or stalled

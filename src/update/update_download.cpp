@@ -13,11 +13,11 @@
 #include "platform/shell.h"
 #include "platform/timer.h"
 #include "platform/ui_thread.h"
+#include "platform/url.h"
 #include "ui/update_download_window.h"
 #include "update/progress_text.h"
 #include "update/update_outcome.h"
 #include "update/update_signature.h"
-#include "platform/url.h"
 
 namespace zedade {
 
@@ -67,16 +67,14 @@ void OnUpdateDownloadWindowCreated(ui::UpdateDownloadWindow& window, UpdateConte
                 });
   bool started = false;
   if (!context.updatePublicKey.empty()) {
-    SetTaskFileCheck(context.download, [key = context.updatePublicKey,
-                                        address = SignatureAddress(context.taskParam.Url)](const std::string& path) {
-      return CheckUpdateSignature(key, address, path);
-    });
+    SetTaskFileCheck(context.download,
+                     [key = context.updatePublicKey, address = SignatureAddress(context.taskParam.Url)](
+                         const std::string& path) { return CheckUpdateSignature(key, address, path); });
     started = AddTask(context.download, context.taskParam);
   }
   if (context.attachSkin) context.attachSkin();
-  QObject::connect(window.progressTimer(), &Timer::tick, &window, [&window, &context] {
-    ShowUpdateProgress(window, context.download, context.totalSize.load());
-  });
+  QObject::connect(window.progressTimer(), &Timer::tick, &window,
+                   [&window, &context] { ShowUpdateProgress(window, context.download, context.totalSize.load()); });
   if (context.updatePublicKey.empty()) {
     EndWithMessage(window, context, NoUpdateKeyMessage());
   } else if (!started) {

@@ -88,8 +88,7 @@ std::string Base64(std::string_view bytes) {
   for (size_t i = 0; i < bytes.size(); i += 3) {
     const size_t n = std::min<size_t>(3, bytes.size() - i);
     uint32_t group = 0;
-    for (size_t k = 0; k < 3; ++k)
-      group = (group << 8) | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+    for (size_t k = 0; k < 3; ++k) group = (group << 8) | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
     for (size_t k = 0; k < 4; ++k) out += k <= n ? kAlphabet[(group >> (18 - 6 * k)) & 63] : '=';
   }
   return out;
@@ -135,8 +134,7 @@ Check VerifyFile(std::string_view publicKeyBase64, std::string_view signatureBas
   const Context context(EVP_MD_CTX_new());
   if (!context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) return Check::BadKey;
   const std::string_view bytes = file.bytes();
-  const int verdict =
-      EVP_DigestVerify(context.get(), Bytes(*signature), signature->size(), Bytes(bytes), bytes.size());
+  const int verdict = EVP_DigestVerify(context.get(), Bytes(*signature), signature->size(), Bytes(bytes), bytes.size());
   return verdict == 1 ? Check::Valid : Check::Mismatch;
 }
 

@@ -15,11 +15,11 @@ std::optional<std::string> FromBase64(std::string_view text);
 
 enum class Check {
   Valid,
-  NoKey,             // the build names no key
-  BadKey,            // the built-in key is not a base64 Ed25519 public key
+  NoKey,               // the build names no key
+  BadKey,              // the built-in key is not a base64 Ed25519 public key
   MalformedSignature,  // not base64 of 64 bytes
-  Unreadable,        // the file cannot be read
-  Mismatch,          // the signature is not of this file by this key
+  Unreadable,          // the file cannot be read
+  Mismatch,            // the signature is not of this file by this key
 };
 
 // Verifies `signatureBase64` over the whole file at `path` with `publicKeyBase64`.

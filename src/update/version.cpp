@@ -84,8 +84,8 @@ double TextToNumber(std::string_view text) {
   if (error == std::errc::result_out_of_range) {
     // Beyond a double: overflow when the leading digit stands far left of the point.
     const std::size_t lead = rest.substr(0, mantissaEnd).find_first_of("123456789");
-    const long place = lead < integerEnd ? static_cast<long>(integerEnd - lead)
-                                         : -static_cast<long>(lead - integerEnd - 1);
+    const long place =
+        lead < integerEnd ? static_cast<long>(integerEnd - lead) : -static_cast<long>(lead - integerEnd - 1);
     value = place + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
   } else if (error != std::errc() || stop != begin + end) {
     return 0;

@@ -15,9 +15,9 @@
 #include <thread>
 
 #include "app/program.h"
-#include "program_harness.h"
 #include "platform/fatal.h"
 #include "platform/message_box.h"
+#include "program_harness.h"
 #include "ui/full_parse_window.h"
 #include "ui/main_window.h"
 
@@ -26,8 +26,8 @@ namespace {
 
 using ::testing::AllOf;
 using ::testing::HasSubstr;
-using ::testing::Not;
 using testing::MessageBoxAnswerer;
+using ::testing::Not;
 using testing::RecordingSite;
 
 using testing::onlyTheStartUpBoxAnswered;
@@ -65,17 +65,19 @@ TEST(LifecycleDeathTest, FullParseWindowKeepsTheProgramRunningAfterTheMainWindow
 }
 
 TEST(LifecycleDeathTest, EndProgramFromAnotherThreadDuringAMessageBoxShutsDownOnTheUiThread) {
-  EXPECT_EXIT(runProgramAndExit([](Program&) {
-                // While the box waits for an answer, another thread ends the program.
-                QTimer::singleShot(0, [] {
-                  std::thread([] {
-                    QThread::msleep(200);
-                    EndProgram(0);
-                  }).detach();
-                });
-                ShowMessageBox(Gbk("waiting"), 0);
-                std::fprintf(stderr, "the message box returned\n");
-              }, onlyTheStartUpBoxAnswered()),
+  EXPECT_EXIT(runProgramAndExit(
+                  [](Program&) {
+                    // While the box waits for an answer, another thread ends the program.
+                    QTimer::singleShot(0, [] {
+                      std::thread([] {
+                        QThread::msleep(200);
+                        EndProgram(0);
+                      }).detach();
+                    });
+                    ShowMessageBox(Gbk("waiting"), 0);
+                    std::fprintf(stderr, "the message box returned\n");
+                  },
+                  onlyTheStartUpBoxAnswered()),
               ::testing::ExitedWithCode(0), AllOf(ShutdownRanOnceOnUiThread(), Not(HasSubstr("returned"))));
 }
 

@@ -58,7 +58,8 @@ TEST(AddressesFromConfiguration, BuildValuesWhenNothingIsOverridden) {
 
 // The stand-in site's layout, as the program reads it from a configuration file.
 TEST(AddressesOnTheStandIn, PointServicesAnnouncementAndStartVideoAtIt) {
-  const Configuration configuration = ConfigurationFromText(kBuiltInSettings, "stand-in", StandInConfiguration("127.0.0.1:9"));
+  const Configuration configuration =
+      ConfigurationFromText(kBuiltInSettings, "stand-in", StandInConfiguration("127.0.0.1:9"));
   EXPECT_TRUE(configuration.problems.empty());
   const Addresses a = Addresses::onHost("127.0.0.1:9");
   EXPECT_EQ(a.universalParser, "http://127.0.0.1:9/?url=");

@@ -75,17 +75,21 @@ TEST_P(CommandLine, AnswersWithoutAWindow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLine,
-    ::testing::Values(
-        ArgumentsCase{"Help", {"--help"}, 0, "Usage: zedade [option]\n", ""},
-        ArgumentsCase{"ShortHelp", {"-h"}, 0, "Usage: zedade [option]\n", ""},
-        ArgumentsCase{"Version", {"--version"}, 0, std::string("zedade ") + kProgramVersion + "\n", ""},
-        ArgumentsCase{"PrintConfig", {"--print-config"}, 0, std::string("# Zedade ") + kProgramVersion, ""},
-        ArgumentsCase{"UnknownOption", {"--bogus"}, 2, "", "zedade: Unknown option 'bogus'"},
-        ArgumentsCase{"QtOption", {"-platform", "offscreen"}, 2, "", "zedade: "},
-        ArgumentsCase{"AnAddress", {"http://127.0.0.1/v/1.html"}, 2, "", "zedade: unexpected argument 'http://127.0.0.1/v/1.html'"},
-        ArgumentsCase{"ArgumentWithANewline", {"a\nb"}, 2, "", "zedade: unexpected argument 'a?b'"},
-        ArgumentsCase{"TwoActions", {"--version", "--print-config"}, 2, "", "zedade: give one of"},
-        ArgumentsCase{"ValueForAFlag", {"--version=2"}, 2, "", "zedade: "}),
+    ::testing::Values(ArgumentsCase{"Help", {"--help"}, 0, "Usage: zedade [option]\n", ""},
+                      ArgumentsCase{"ShortHelp", {"-h"}, 0, "Usage: zedade [option]\n", ""},
+                      ArgumentsCase{"Version", {"--version"}, 0, std::string("zedade ") + kProgramVersion + "\n", ""},
+                      ArgumentsCase{
+                          "PrintConfig", {"--print-config"}, 0, std::string("# Zedade ") + kProgramVersion, ""},
+                      ArgumentsCase{"UnknownOption", {"--bogus"}, 2, "", "zedade: Unknown option 'bogus'"},
+                      ArgumentsCase{"QtOption", {"-platform", "offscreen"}, 2, "", "zedade: "},
+                      ArgumentsCase{"AnAddress",
+                                    {"http://127.0.0.1/v/1.html"},
+                                    2,
+                                    "",
+                                    "zedade: unexpected argument 'http://127.0.0.1/v/1.html'"},
+                      ArgumentsCase{"ArgumentWithANewline", {"a\nb"}, 2, "", "zedade: unexpected argument 'a?b'"},
+                      ArgumentsCase{"TwoActions", {"--version", "--print-config"}, 2, "", "zedade: give one of"},
+                      ArgumentsCase{"ValueForAFlag", {"--version=2"}, 2, "", "zedade: "}),
     [](const ::testing::TestParamInfo<ArgumentsCase>& info) { return std::string(info.param.name); });
 
 // --print-config with a file: each effective address with its source, the file's problems on the
@@ -108,11 +112,16 @@ TEST(CommandLinePrintConfig, ShowsEveryAddressWithItsSourceAndTheFilesProblems) 
     const size_t at = run.out.find(std::string(buildOnly ? "\n# " : "\n") + std::string(row.key) + " = " + value + " ");
     ASSERT_NE(at, std::string::npos) << run.out;
     const std::string line = run.out.substr(at + 1, run.out.find('\n', at + 1) - at - 1);
-    EXPECT_TRUE(line.ends_with(fromFile ? "# file" : buildOnly ? "# built in; fixed when building" : "# built in")) << line;
+    EXPECT_TRUE(line.ends_with(fromFile    ? "# file"
+                               : buildOnly ? "# built in; fixed when building"
+                                           : "# built in"))
+        << line;
   }
-  EXPECT_EQ(run.err, "zedade: " + file + ":2: announcement_url: not a valid url: the address must begin with http:// or "
-                     "https://; the built-in value is kept\n"
-                     "zedade: " + file + ":3: no_such_key: unknown key; the built-in value is kept\n");
+  EXPECT_EQ(run.err, "zedade: " + file +
+                         ":2: announcement_url: not a valid url: the address must begin with http:// or "
+                         "https://; the built-in value is kept\n"
+                         "zedade: " +
+                         file + ":3: no_such_key: unknown key; the built-in value is kept\n");
 }
 
 // Starting the program itself (offscreen): the file's problems are reported once before any window,
@@ -128,7 +137,8 @@ TEST(CommandLineRun, ReportsTheFilesProblemsOnceAtStart) {
   process.setProcessEnvironment(environment);
   process.start(QStringLiteral(ZEDADE_PROGRAM), {});
   const std::string expected =
-      "zedade: " + file + ":1: contact_number: not a valid number: only the digits 0-9 are allowed; the built-in value is kept\n";
+      "zedade: " + file +
+      ":1: contact_number: not a valid number: only the digits 0-9 are allowed; the built-in value is kept\n";
   std::string err;
   for (int i = 0; i < 600 && err.find(expected) == std::string::npos && process.state() == QProcess::Running; ++i) {
     process.waitForReadyRead(100);

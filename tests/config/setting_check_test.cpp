@@ -39,8 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"HostName", K::Host, "parse.example.com", nullptr},
         ValueCase{"HostWithPort", K::Host, "127.0.0.1:18080", nullptr},
         ValueCase{"HostIpv6WithPort", K::Host, "[::1]:8080", nullptr},
-        ValueCase{"HostSingleLabel", K::Host, "localhost", nullptr},
-        ValueCase{"HostEmpty", K::Host, "", "empty"},
+        ValueCase{"HostSingleLabel", K::Host, "localhost", nullptr}, ValueCase{"HostEmpty", K::Host, "", "empty"},
         ValueCase{"HostWithScheme", K::Host, "http://parse.example.com", "not an address with a scheme"},
         ValueCase{"HostWithPath", K::Host, "parse.example.com/x", "no path"},
         ValueCase{"HostWithUser", K::Host, "me@parse.example.com", "no path, query or user name"},
@@ -54,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"HostUnclosedIpv6", K::Host, "[::1:80", "closing"},
         ValueCase{"HostInnerSpace", K::Host, "example .com", "space"},
         ValueCase{"HostUtf8", K::Host, "\xE8\xA7\x86\xE9\xA2\x91.example.com", "ASCII"},  // 视频 in UTF-8
-        ValueCase{"HostGbk", K::Host, "\xCA\xD3\xC6\xB5.example.com", "ASCII"},            // 视频 in GBK
+        ValueCase{"HostGbk", K::Host, "\xCA\xD3\xC6\xB5.example.com", "ASCII"},           // 视频 in GBK
         ValueCase{"UrlHttp", K::Url, "http://127.0.0.1:18080/announcement.html", nullptr},
         ValueCase{"UrlHttpsUpperCaseScheme", K::Url, "HTTPS://example.com/a?b=c#d", nullptr},
         ValueCase{"UrlHostOnly", K::Url, "http://example.com", nullptr},
@@ -68,8 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"UrlQuote", K::Url, "http://example.com/\"x", "percent-encoded"},
         ValueCase{"UrlUtf8Path", K::Url, "http://example.com/\xE5\x85\xAC\xE5\x91\x8A.html", "ASCII"},  // 公告
         ValueCase{"UrlControlCharacter", K::Url, std::string("http://example.com/\x01", 20), "control"},
-        ValueCase{"Number", K::Number, "10000", nullptr},
-        ValueCase{"NumberWithLetter", K::Number, "1000O", "digits"},
+        ValueCase{"Number", K::Number, "10000", nullptr}, ValueCase{"NumberWithLetter", K::Number, "1000O", "digits"},
         ValueCase{"NumberNegative", K::Number, "-5", "digits"},
         ValueCase{"NumberTooLong", K::Number, "1234567890123456", "15 digits"},
         ValueCase{"Base64Key", K::Base64, "MCowBQYDK2VwAyEAGb9ECWmEzf6FQbrBZ9w7lshQhqowtrbLDFw4rXAxZuE=", nullptr},

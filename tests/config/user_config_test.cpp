@@ -19,8 +19,10 @@ namespace {
 using testing::TempFolder;
 
 constexpr SettingRow kRows[] = {
-    {"service_host", SettingKind::Host, "service.example.com", "http://{}/?url=", "a parsing service", SettingScope::UserFile},
-    {"announcement_url", SettingKind::Url, "http://blog.example.com/a.html", "{}", "the announcement", SettingScope::UserFile},
+    {"service_host", SettingKind::Host, "service.example.com", "http://{}/?url=", "a parsing service",
+     SettingScope::UserFile},
+    {"announcement_url", SettingKind::Url, "http://blog.example.com/a.html", "{}", "the announcement",
+     SettingScope::UserFile},
     {"contact_number", SettingKind::Number, "10000", "{}", "the contact", SettingScope::UserFile},
     {"update_public_key", SettingKind::Base64, "", "{}", "key that signs updates", SettingScope::BuildOnly},
 };
@@ -81,44 +83,57 @@ const auto F = SettingSource::File;
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConfigurationFile,
     ::testing::Values(
-        FileCase{"EmptyFile", "", {}, {}},
-        FileCase{"CommentsAndBlankLines", "# a comment\n\n; another\n   \n", {}, {}},
-        FileCase{"EachKindOverridden",
-                 "service_host = 127.0.0.1:18080\nannouncement_url = https://127.0.0.1:18080/n.html\ncontact_number=123\n",
-                 {{"service_host", "127.0.0.1:18080", F},
-                  {"announcement_url", "https://127.0.0.1:18080/n.html", F},
-                  {"contact_number", "123", F}},
-                 {}},
+        FileCase{"EmptyFile", "", {}, {}}, FileCase{"CommentsAndBlankLines", "# a comment\n\n; another\n   \n", {}, {}},
+        FileCase{
+            "EachKindOverridden",
+            "service_host = 127.0.0.1:18080\nannouncement_url = https://127.0.0.1:18080/n.html\ncontact_number=123\n",
+            {{"service_host", "127.0.0.1:18080", F},
+             {"announcement_url", "https://127.0.0.1:18080/n.html", F},
+             {"contact_number", "123", F}},
+            {}},
         FileCase{"WindowsLineEndsByteOrderMarkLetterCaseQuotes",
                  "\xEF\xBB\xBFSERVICE_HOST\t=  \"127.0.0.1:1\"  \r\nContact_Number = 7\r\n",
                  {{"service_host", "127.0.0.1:1", F}, {"contact_number", "7", F}},
                  {}},
-        FileCase{"UnknownKey", "service_hots = 127.0.0.1:1\ncontact_number = 8\n",
+        FileCase{"UnknownKey",
+                 "service_hots = 127.0.0.1:1\ncontact_number = 8\n",
                  {{"contact_number", "8", F}},
                  {{1, "service_hots", "unknown key"}}},
-        FileCase{"BadScheme", "announcement_url = ftp://127.0.0.1/a.html\n", {},
+        FileCase{"BadScheme",
+                 "announcement_url = ftp://127.0.0.1/a.html\n",
+                 {},
                  {{1, "announcement_url", "http:// or https://"}}},
-        FileCase{"HostGivenAsAddress", "service_host = http://127.0.0.1:1/\n", {},
+        FileCase{"HostGivenAsAddress",
+                 "service_host = http://127.0.0.1:1/\n",
+                 {},
                  {{1, "service_host", "not a valid host"}}},
         FileCase{"EmptyValue", "contact_number =\n", {}, {{1, "contact_number", "empty"}}},
-        FileCase{"Utf8Text", "service_host = \xE8\xA7\x86\xE9\xA2\x91.example.com\n", {},
-                 {{1, "service_host", "ASCII"}}},
-        FileCase{"GbkText", "# \xD7\xA2\xCA\xCD\nannouncement_url = http://example.com/\xB9\xAB\xB8\xE6.html\n", {},
+        FileCase{
+            "Utf8Text", "service_host = \xE8\xA7\x86\xE9\xA2\x91.example.com\n", {}, {{1, "service_host", "ASCII"}}},
+        FileCase{"GbkText",
+                 "# \xD7\xA2\xCA\xCD\nannouncement_url = http://example.com/\xB9\xAB\xB8\xE6.html\n",
+                 {},
                  {{2, "announcement_url", "ASCII"}}},
         FileCase{"KeyInGbk", "\xB5\xD8\xD6\xB7 = 127.0.0.1\n", {}, {{1, "\xB5\xD8\xD6\xB7", "unknown key"}}},
-        FileCase{"BuildOnlyKeyIsNotTaken", "update_public_key = AAAA\n", {},
+        FileCase{"BuildOnlyKeyIsNotTaken",
+                 "update_public_key = AAAA\n",
+                 {},
                  {{1, "update_public_key", "fixed when the program was built"}}},
-        FileCase{"KeyGivenTwiceKeepsTheFirst", "contact_number = 1\ncontact_number = 2\n",
+        FileCase{"KeyGivenTwiceKeepsTheFirst",
+                 "contact_number = 1\ncontact_number = 2\n",
                  {{"contact_number", "1", F}},
                  {{2, "contact_number", "first on line 1"}}},
-        FileCase{"InvalidFirstThenValidKeepsBuiltIn", "contact_number = x\ncontact_number = 2\n", {},
+        FileCase{"InvalidFirstThenValidKeepsBuiltIn",
+                 "contact_number = x\ncontact_number = 2\n",
+                 {},
                  {{1, "contact_number", "digits"}, {2, "contact_number", "first on line 1"}}},
-        FileCase{"LineWithoutEquals", "service_host 127.0.0.1\n", {},
-                 {{1, "service_host 127.0.0.1", "key = value"}}},
-        FileCase{"SectionHeaderReportedKeysStillRead", "[General]\ncontact_number = 5\n",
+        FileCase{"LineWithoutEquals", "service_host 127.0.0.1\n", {}, {{1, "service_host 127.0.0.1", "key = value"}}},
+        FileCase{"SectionHeaderReportedKeysStillRead",
+                 "[General]\ncontact_number = 5\n",
                  {{"contact_number", "5", F}},
                  {{1, "[General]", "sections are not used"}}},
-        FileCase{"CommentAfterTheValue", "contact_number = 5   # my account\nannouncement_url = http://a.example/p#top ; old\n",
+        FileCase{"CommentAfterTheValue",
+                 "contact_number = 5   # my account\nannouncement_url = http://a.example/p#top ; old\n",
                  {{"contact_number", "5", F}, {"announcement_url", "http://a.example/p#top", F}},
                  {}},
         FileCase{"LastLineWithoutNewline", "contact_number = 9", {{"contact_number", "9", F}}, {}}),
@@ -159,7 +174,8 @@ TEST(ConfigurationFileState, UnreadableFileIsOneProblemAndEverythingBuiltIn) {
 TEST(ConfigurationProblemMessage, NamesFileLineKeyAndReasonInPrintableText) {
   const ConfigProblem problem{"/home/u/.config/zedade/zedade.conf", 3, "\xB5\xD8\xD6\xB7\n", "unknown key"};
   EXPECT_EQ(ProblemMessage(problem),
-            "zedade: /home/u/.config/zedade/zedade.conf:3: \\xb5\\xd8\\xd6\\xb7\\x0a: unknown key; the built-in value is kept");
+            "zedade: /home/u/.config/zedade/zedade.conf:3: \\xb5\\xd8\\xd6\\xb7\\x0a: unknown key; the built-in value "
+            "is kept");
 }
 
 struct PathCase {
@@ -184,7 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"XdgConfigHomeTrailingSlash", "/tmp/cfg/", "/home/u", "/tmp/cfg/zedade/zedade.conf"},
                       PathCase{"XdgConfigHomeUnset", nullptr, "/home/u", "/home/u/.config/zedade/zedade.conf"},
                       PathCase{"XdgConfigHomeEmpty", "", "/home/u", "/home/u/.config/zedade/zedade.conf"},
-                      PathCase{"XdgConfigHomeRelativeIsIgnored", "cfg", "/home/u", "/home/u/.config/zedade/zedade.conf"},
+                      PathCase{"XdgConfigHomeRelativeIsIgnored", "cfg", "/home/u",
+                               "/home/u/.config/zedade/zedade.conf"},
                       PathCase{"NoHomeAtAll", nullptr, "", ""}),
     [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
 
@@ -215,8 +232,9 @@ TEST(PrintedConfiguration, ShowsEffectiveValuesAndSourcesAndReadsBack) {
 
 TEST(PrintedConfiguration, NamesAMissingFile) {
   const Configuration configuration = ReadConfiguration(kRows, "/nonexistent/zedade/zedade.conf");
-  EXPECT_NE(PrintedConfiguration(configuration).find("# configuration file: /nonexistent/zedade/zedade.conf (not found)\n"),
-            std::string::npos);
+  EXPECT_NE(
+      PrintedConfiguration(configuration).find("# configuration file: /nonexistent/zedade/zedade.conf (not found)\n"),
+      std::string::npos);
 }
 
 }  // namespace

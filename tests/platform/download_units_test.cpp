@@ -52,7 +52,7 @@ TEST(PartPlanTest, RetryPausesDoubleFromTheBase) {
     int base;
     int expected;
   };
-  const Case cases[] = {{1, 1000, 1000}, {2, 1000, 2000}, {3, 1000, 4000}, {4, 1000, 8000},
+  const Case cases[] = {{1, 1000, 1000}, {2, 1000, 2000}, {3, 1000, 4000},   {4, 1000, 8000},
                         {0, 1000, 1000}, {2, 0, 0},       {40, 1000, 600000}};
   for (const Case& c : cases) EXPECT_EQ(RetryPauseMs(c.retry, c.base), c.expected) << c.retry << " " << c.base;
 }
@@ -96,7 +96,7 @@ TEST(ResponseHeadTest, ParsesContentRange) {
       {"bytes 0-999/1000", ContentRange{0, 999, 1000}},
       {"bytes 0-1000/1000", std::nullopt},  // the total must hold the range
       {"bytes 9-3/10", std::nullopt},
-      {"bytes */1000", std::nullopt},       // an unsatisfied range carries no bytes
+      {"bytes */1000", std::nullopt},  // an unsatisfied range carries no bytes
       {"bytes -5/10", std::nullopt},
       {"bytes 0-9", std::nullopt},
       {"items 0-9/10", std::nullopt},
@@ -157,23 +157,40 @@ TEST(ResponseHeadTest, JudgesTheAnswerToAPartsRequest) {
   };
   const Case cases[] = {
       {"Fits", {"HTTP/1.1 206 P", "Content-Range: bytes 500-999/1000", "ETag: \"v1\""}, 500, known, PartAnswer::Fits},
-      {"FitsWithoutValidatorsToCompare", {"HTTP/1.1 206 P", "Content-Range: bytes 500-999/1000"}, 500, known,
+      {"FitsWithoutValidatorsToCompare",
+       {"HTTP/1.1 206 P", "Content-Range: bytes 500-999/1000"},
+       500,
+       known,
        PartAnswer::Fits},
       {"WholeFileInstead", {"HTTP/1.1 200 OK", "Content-Length: 1000"}, 500, known, PartAnswer::RangeIgnored},
       {"OtherRange", {"HTTP/1.1 206 P", "Content-Range: bytes 0-999/1000"}, 500, known, PartAnswer::RangeIgnored},
-      {"RangeOfUnknownTotal", {"HTTP/1.1 206 P", "Content-Range: bytes 500-999/*"}, 500, known,
+      {"RangeOfUnknownTotal",
+       {"HTTP/1.1 206 P", "Content-Range: bytes 500-999/*"},
+       500,
+       known,
        PartAnswer::RangeIgnored},
       {"OtherSize", {"HTTP/1.1 206 P", "Content-Range: bytes 500-999/2000"}, 500, known, PartAnswer::FileChanged},
       {"OtherSizeInWholeAnswer", {"HTTP/1.1 200 OK", "Content-Length: 999"}, 500, known, PartAnswer::FileChanged},
-      {"OtherETag", {"HTTP/1.1 206 P", "Content-Range: bytes 500-999/1000", "ETag: \"v2\""}, 500, known,
+      {"OtherETag",
+       {"HTTP/1.1 206 P", "Content-Range: bytes 500-999/1000", "ETag: \"v2\""},
+       500,
+       known,
        PartAnswer::FileChanged},
       {"OtherLastModified",
-       {"HTTP/1.1 206 P", "Content-Range: bytes 500-999/1000", "Last-Modified: Sun, 13 Dec 2026 10:00:00 GMT"}, 500,
-       known, PartAnswer::FileChanged},
-      {"ETagAppearsLater", {"HTTP/1.1 206 P", "Content-Range: bytes 500-999/1000", "ETag: \"v2\""}, 500,
-       Validators{1000, "", ""}, PartAnswer::Fits},
+       {"HTTP/1.1 206 P", "Content-Range: bytes 500-999/1000", "Last-Modified: Sun, 13 Dec 2026 10:00:00 GMT"},
+       500,
+       known,
+       PartAnswer::FileChanged},
+      {"ETagAppearsLater",
+       {"HTTP/1.1 206 P", "Content-Range: bytes 500-999/1000", "ETag: \"v2\""},
+       500,
+       Validators{1000, "", ""},
+       PartAnswer::Fits},
       {"NotFound", {"HTTP/1.1 404 Not Found"}, 500, known, PartAnswer::Refused},
-      {"NotSatisfiable", {"HTTP/1.1 416 Range Not Satisfiable", "Content-Range: bytes */1000"}, 500, known,
+      {"NotSatisfiable",
+       {"HTTP/1.1 416 Range Not Satisfiable", "Content-Range: bytes */1000"},
+       500,
+       known,
        PartAnswer::Refused},
   };
   for (const Case& c : cases) {
@@ -201,7 +218,9 @@ class PartFileTest : public ::testing::Test {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  static void write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+  static void write(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
 
   fs::path m_dir;
 };

@@ -43,9 +43,7 @@ std::string ReadFile(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+void WriteFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 int ThreadCount() {
   return static_cast<int>(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
@@ -95,9 +93,8 @@ class Events {
   }
   bool waitForEnd(std::chrono::milliseconds limit = 20s) {
     std::unique_lock lock(m_mutex);
-    return m_changed.wait_for(lock, limit, [&] {
-      return !m_events.empty() && m_events.back().type == download_event::kTaskEnded;
-    });
+    return m_changed.wait_for(lock, limit,
+                              [&] { return !m_events.empty() && m_events.back().type == download_event::kTaskEnded; });
   }
   std::vector<DownloadEvent> ofType(int type) const {
     std::lock_guard lock(m_mutex);
@@ -288,8 +285,9 @@ TEST(DownloaderTest, StoresEverySizeByteForByteOverItsConnections) {
     std::sort(ranges.begin(), ranges.end());
     if (c.connections == 3 && c.size > 3) {
       const int64_t third = static_cast<int64_t>(c.size) / 3;
-      EXPECT_EQ(ranges, (std::vector<std::string>{"bytes=0-", "bytes=" + std::to_string(third + 1) + "-" + std::to_string(2 * third),
-                                                   "bytes=" + std::to_string(2 * third + 1) + "-" + std::to_string(c.size - 1)}))
+      EXPECT_EQ(ranges, (std::vector<std::string>{
+                            "bytes=0-", "bytes=" + std::to_string(third + 1) + "-" + std::to_string(2 * third),
+                            "bytes=" + std::to_string(2 * third + 1) + "-" + std::to_string(c.size - 1)}))
           << "sizes here leave a remainder of 1 for the first part";
     } else {
       EXPECT_EQ(static_cast<int>(ranges.size()), c.size == 0 ? 1 : c.connections);
@@ -329,7 +327,7 @@ TEST(DownloaderTest, CopesWithServersThatDoNotServeRanges) {
       const bool ranged = request.find("Range:") != std::string::npos;
       const std::string status = ranged ? c.statusForRange : "200 OK";
       SendAll(fd, "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(c.data.size()) +
-                                     "\r\nConnection: close\r\n\r\n" + c.data);
+                      "\r\nConnection: close\r\n\r\n" + c.data);
     });
     TempDir dir;
     Events events;
@@ -450,8 +448,7 @@ TEST(DownloaderTest, NamesTheFileAfterTheServerTheAddressOrTheGivenPath) {
     FileSite site({{"Rizavud1.1版.exe", data}});
     TempDir dir;
     Events events;
-    const std::string savePath =
-        c.savePath == "\\" ? dir.path().string() + "\\" : dir.folder() + c.savePath;
+    const std::string savePath = c.savePath == "\\" ? dir.path().string() + "\\" : dir.folder() + c.savePath;
     Downloader downloader;
     ASSERT_TRUE(downloader.start(RequestFor(site.url(c.path), savePath, events)));
     ASSERT_TRUE(events.waitForEnd());
@@ -494,8 +491,8 @@ TEST(DownloaderTest, SendsTheRefererAndUsesOnlyTheGivenProxy) {
   ::unsetenv("http_proxy");
 
   RawServer proxy([&data](int fd, const std::string&) {
-    SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(data.size()) +
-                                   "\r\nConnection: close\r\n\r\n" + data);
+    SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(data.size()) + "\r\nConnection: close\r\n\r\n" +
+                    data);
   });
   TempDir dir;
   Events events;
@@ -666,7 +663,8 @@ TEST(DownloaderTest, DestructionStopsTheConnectionsAndLeavesNoThread) {
   const auto begin = std::chrono::steady_clock::now();
   downloader.reset();
   const auto took = std::chrono::steady_clock::now() - begin;
-  RecordProperty("destruction_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+  RecordProperty("destruction_ms",
+                 static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
   EXPECT_LT(took, 5s);  // stopWaitMs plus a generous margin
   EXPECT_EQ(ThreadCount(), threadsWhileRunning - 1);
   site.release();
@@ -765,9 +763,9 @@ int64_t EndAsked(const std::string& request, int64_t size) {
 void SendRange(int fd, const std::string& data, int64_t first, int64_t end, int64_t sent,
                const std::string& extraHeaders = "") {
   SendAll(fd, "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(first) + "-" +
-                                 std::to_string(end - 1) + "/" + std::to_string(data.size()) +
-                                 "\r\nContent-Length: " + std::to_string(end - first) + "\r\n" + extraHeaders +
-                                 "Connection: close\r\n\r\n" + data.substr(first, std::min(sent, end - first)));
+                  std::to_string(end - 1) + "/" + std::to_string(data.size()) +
+                  "\r\nContent-Length: " + std::to_string(end - first) + "\r\n" + extraHeaders +
+                  "Connection: close\r\n\r\n" + data.substr(first, std::min(sent, end - first)));
 }
 
 // Samples doneLength until the task ends; the largest step back seen (0 when it never decreased).
@@ -818,8 +816,12 @@ TEST(DownloaderTest, ResumesEachDroppedConnectionFromItsFirstMissingByte) {
     ranges.push_back(request.substr(at + 7, request.find("\r\n", at) - at - 7));
   }
   // The three parts, then each from its first byte not stored.
-  std::vector<std::string> expected = {"bytes=0-",          "bytes=1000000-1999999", "bytes=2000000-2999999",
-                                       "bytes=100000-999999", "bytes=1250000-1999999", "bytes=2999999-2999999"};
+  std::vector<std::string> expected = {"bytes=0-",
+                                       "bytes=1000000-1999999",
+                                       "bytes=2000000-2999999",
+                                       "bytes=100000-999999",
+                                       "bytes=1250000-1999999",
+                                       "bytes=2999999-2999999"};
   std::sort(ranges.begin(), ranges.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(ranges, expected);
@@ -891,7 +893,7 @@ TEST(DownloaderTest, StartsOverOnceWhenRangesStopOrTheFileChanges) {
       const std::string etagHeader = "ETag: \"" + etag + "\"\r\n";
       if (n > 1 && !c.rangesAfterFirst) {
         SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n" + etagHeader +
-                                       "Connection: close\r\n\r\n" + data);
+                        "Connection: close\r\n\r\n" + data);
         return;
       }
       const int64_t first = FirstByteAsked(request);
@@ -961,7 +963,7 @@ TEST(DownloaderTest, AClaimLargerThanTheFreeSpaceFailsAtOnce) {
   const int64_t claimed = int64_t{1} << 50;  // a pebibyte
   RawServer server([claimed](int fd, const std::string&) {
     SendAll(fd, "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-999/" + std::to_string(claimed) +
-                                   "\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n" + std::string(1000, 'x'));
+                    "\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n" + std::string(1000, 'x'));
   });
   TempDir dir;
   Events events;

@@ -42,8 +42,7 @@ TEST(HttpClientTest, SendsAnHttp10GetWithTheBrowserHeadersAndNoFragment) {
   ASSERT_EQ(server.requests().size(), 1u);
   const std::string request = server.requests()[0];
   EXPECT_EQ(request.substr(0, request.find("\r\n")), "GET /list?q=1&p=2 HTTP/1.0");
-  EXPECT_NE(request.find("\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)\r\n"),
-            std::string::npos)
+  EXPECT_NE(request.find("\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)\r\n"), std::string::npos)
       << request;
   EXPECT_NE(request.find("\r\nAccept: */*\r\n"), std::string::npos) << request;
   EXPECT_NE(request.find("\r\nPragma: no-cache\r\n"), std::string::npos) << request;
@@ -85,15 +84,12 @@ TEST(HttpClientTest, FollowsRedirectsUpToTheLimit) {
     response.set_redirect("/middle#ignored");
     response.set_content("moved", "text/plain");
   });
-  routes.Get("/middle", [](const httplib::Request&, httplib::Response& response) {
-    response.set_redirect("/new", 301);
-  });
+  routes.Get("/middle",
+             [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/new", 301); });
   routes.Get("/new", [](const httplib::Request&, httplib::Response& response) {
     response.set_content("arrived", "text/plain");
   });
-  routes.Get("/loop", [](const httplib::Request&, httplib::Response& response) {
-    response.set_redirect("/loop");
-  });
+  routes.Get("/loop", [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/loop"); });
   server.start();
 
   const HttpResult followed = FetchHttp(server.url("/old"), ShortOptions());
@@ -115,9 +111,8 @@ TEST(HttpClientTest, FollowsRedirectsUpToTheLimit) {
 
 TEST(HttpClientTest, BrokenTransferReturnsTheBytesReceivedSoFar) {
   const std::string part("first forty bytes\0of a longer body......", 40);  // 40 bytes, one of them NUL
-  RawServer server([&part](int fd, const std::string&) {
-    SendAll(fd, "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n" + part);
-  });
+  RawServer server(
+      [&part](int fd, const std::string&) { SendAll(fd, "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n" + part); });
 
   const HttpResult result = FetchHttp(server.url("/page"), ShortOptions());
   EXPECT_EQ(result.outcome, Outcome::Partial);

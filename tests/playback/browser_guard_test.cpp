@@ -137,7 +137,7 @@ TEST_F(BrowserGuard, RenderWidgetAppearingLaterIsGuardedByTheNextPlayButton) {
     EXPECT_NE(logAfterMarker(browser).find("mousedown:2"), std::string::npos);
   }
 
-  playUniversal();  // sets the address and walks
+  playUniversal();                                      // sets the address and walks
   loadAndWait(browser, [this] { browser->reload(); });  // a fresh log on the same render widget
   ASSERT_NE(FindSubclassRecord(table, HandleOf(renderWidget(browser))), nullptr);
   QTest::mouseClick(renderWidget(browser), Qt::RightButton, {}, QPoint(300, 300));

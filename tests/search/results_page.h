@@ -22,14 +22,11 @@ struct ResultEntry {
 inline std::string EntryHtml(const ResultEntry& e) {
   const std::string crlf = "\r\n";
   return "class=\"mod-listTitle\"><span class=\"mod-listTitle_right\">" + e.span + "</span></div>" + crlf +
-         std::string(40, ' ') + "</div>" + crlf +
-         std::string(36, ' ') + "</a>" + crlf +
-         std::string(32, ' ') + "</div>" + crlf +
-         std::string(32, ' ') + "<div class=\"site-piclist_info\">" + crlf +
-         std::string(36, ' ') + "<p class=\"site-piclist_info_title\"><a href=\"" + e.address + "\" rseat=\"" +
-         e.rseat + "\">" + e.title + "</a></p>" + crlf +
-         std::string(36, ' ') + "<p class=\"site-piclist_info_title fs12\"><a href=\"" + e.address2 +
-         "\" rseat=\"" + e.rseat2 + "\">" + e.title2 + "</a></p>";
+         std::string(40, ' ') + "</div>" + crlf + std::string(36, ' ') + "</a>" + crlf + std::string(32, ' ') +
+         "</div>" + crlf + std::string(32, ' ') + "<div class=\"site-piclist_info\">" + crlf + std::string(36, ' ') +
+         "<p class=\"site-piclist_info_title\"><a href=\"" + e.address + "\" rseat=\"" + e.rseat + "\">" + e.title +
+         "</a></p>" + crlf + std::string(36, ' ') + "<p class=\"site-piclist_info_title fs12\"><a href=\"" +
+         e.address2 + "\" rseat=\"" + e.rseat2 + "\">" + e.title2 + "</a></p>";
 }
 
 // The listing markup between two entries (about 300 bytes): the end of one item and the picture

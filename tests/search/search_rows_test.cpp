@@ -92,7 +92,8 @@ std::vector<PageCase> PageCases() {
       {"AttributeNameInCapitalsDoesNotMatch", Page({ReplaceFirst(first, "<a href=", "<a HREF=")}), {}},
       {"EmptyLinkTextGivesEmptyTitle", Page({EntryHtml(noTitle)}), {{kFirst.address, ""}}},
       {"EmptyLinkAddressGivesEmptyAddress", Page({EntryHtml(noAddress)}), {{"", kFirst.title}}},
-      {"PageThatGrowsInConversion", Page({first, EntryHtml(growing), third}),
+      {"PageThatGrowsInConversion",
+       Page({first, EntryHtml(growing), third}),
        {row1, {growing.address, growing.title}, row3}},
       {"GbkPageGivesNoRow", Gbk(Page({first, second})), {}},
       {"OneInvalidUtf8ByteGivesNoRow", Page({first, "<b>\xFF</b>" + second}), {}},
@@ -167,8 +168,7 @@ TEST(SearchRowsFromCutBody, PageCutInsideACharacterStillGivesItsRows) {
   const std::string page = Page({EntryHtml(kFirst), EntryHtml(kSecond)}) + "加载中";
   const std::string cut = page.substr(0, page.size() - 1);
   EXPECT_EQ(SearchRowsFromBody(cut), GbkRows({}));  // all or nothing for a page that broke off
-  EXPECT_EQ(SearchRowsFromCutBody(cut),
-            GbkRows({{kFirst.address, kFirst.title}, {kSecond.address, kSecond.title}}));
+  EXPECT_EQ(SearchRowsFromCutBody(cut), GbkRows({{kFirst.address, kFirst.title}, {kSecond.address, kSecond.title}}));
   EXPECT_EQ(SearchRowsFromCutBody(page), SearchRowsFromBody(page));
 }
 
@@ -178,9 +178,13 @@ TEST(ExtractSearchRows, RandomPagesGiveThePlainBoostRows) {
   std::mt19937 random(20240521);
   auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   const std::vector<std::string> fields = {"", "x", "第5集", "\r\n", "\"", "</a></p>", "\">"};
-  const std::vector<std::string> loosePieces = {
-      "class=\"mod-listTitle\"><span class=\"mod-listTitle_right\">", "</span></div>\r\n", "\" rseat=\"",
-      "\">", "</a></p>", "</a></p>\r\n", std::string(SearchEntryPattern.substr(80, 200))};
+  const std::vector<std::string> loosePieces = {"class=\"mod-listTitle\"><span class=\"mod-listTitle_right\">",
+                                                "</span></div>\r\n",
+                                                "\" rseat=\"",
+                                                "\">",
+                                                "</a></p>",
+                                                "</a></p>\r\n",
+                                                std::string(SearchEntryPattern.substr(80, 200))};
 
   std::size_t totalRows = 0;
   for (int pageNo = 0; pageNo < 400; ++pageNo) {
@@ -192,9 +196,7 @@ TEST(ExtractSearchRows, RandomPagesGiveThePlainBoostRows) {
       std::string entryHtml = EntryHtml(entry);
       switch (pick(6)) {
         case 0:
-        case 1:
-          page += entryHtml;
-          break;
+        case 1: page += entryHtml; break;
         case 2: {  // one byte changed, dropped or added anywhere
           const std::size_t at = pick(static_cast<int>(entryHtml.size()));
           const int how = pick(3);
@@ -207,11 +209,8 @@ TEST(ExtractSearchRows, RandomPagesGiveThePlainBoostRows) {
         case 3:  // cut short
           page += entryHtml.substr(0, pick(static_cast<int>(entryHtml.size())));
           break;
-        case 4:
-          page += loosePieces[pick(loosePieces.size())];
-          break;
-        default:
-          page += ListingGap(f);
+        case 4: page += loosePieces[pick(loosePieces.size())]; break;
+        default: page += ListingGap(f);
       }
     }
     SCOPED_TRACE("page " + std::to_string(pageNo));
@@ -227,8 +226,9 @@ TEST(ExtractSearchRows, OpeningsThatNeverCompleteEndTheSearchWithTheCompleteEntr
   std::vector<std::string> items = {EntryHtml(kFirst), EntryHtml(kSecond), EntryHtml(kThird)};
   const std::string bareOpening = "class=\"mod-listTitle\"><span class=\"mod-listTitle_right\">全12集</span></div>";
   items.resize(items.size() + 5000, bareOpening);
-  EXPECT_EQ(SearchRowsFromBody(Page(items)),
-            GbkRows({{kFirst.address, kFirst.title}, {kSecond.address, kSecond.title}, {kThird.address, kThird.title}}));
+  EXPECT_EQ(
+      SearchRowsFromBody(Page(items)),
+      GbkRows({{kFirst.address, kFirst.title}, {kSecond.address, kSecond.title}, {kThird.address, kThird.title}}));
 }
 
 TEST(ExtractSearchRows, BoostGivingUpKeepsTheRowsFoundBefore) {

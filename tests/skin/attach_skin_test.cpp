@@ -134,12 +134,12 @@ TEST_P(AttachSkinPlacementDeathTest, BindsTheFirstEngineFoundAndWritesNothingWhe
       ::testing::ExitedWithCode(0), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AttachSkinPlacementDeathTest,
-    ::testing::Values(Placement{"InstalledEngineAndAFolderThatCannotBeWritten", false, false, true, true},
-                      Placement{"InstalledEngineAndAWritableFolder", true, false, true, true},
-                      Placement{"EngineBesideTheProgramComesFirst", true, true, false, true}),
-    [](const ::testing::TestParamInfo<Placement>& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Cases, AttachSkinPlacementDeathTest,
+                         ::testing::Values(Placement{"InstalledEngineAndAFolderThatCannotBeWritten", false, false, true,
+                                                     true},
+                                           Placement{"InstalledEngineAndAWritableFolder", true, false, true, true},
+                                           Placement{"EngineBesideTheProgramComesFirst", true, true, false, true}),
+                         [](const ::testing::TestParamInfo<Placement>& info) { return std::string(info.param.what); });
 
 // Closes each message box that comes up, as a user would, after writing its title and text to the
 // error output.
@@ -176,12 +176,13 @@ TEST_P(AttachSkinUnusableDeathTest, IsAFatalErrorNamingLibraryAndExport) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AttachSkinUnusableDeathTest,
-    ::testing::Values(
-        Unusable{"FileThatIsNoLibrary",
-                 [](const QString& path) { ASSERT_TRUE(writeAll(path, "an older engine, damaged")); }},
-        Unusable{"Folder", [](const QString& path) { ASSERT_TRUE(QDir().mkdir(path)); }},
-        Unusable{"LibraryWithoutTheExport",
-                 [](const QString& path) { ASSERT_TRUE(QFile::copy(QStringLiteral(ZEDADE_ENGINE_WITHOUT_EXPORT), path)); }}),
+    ::testing::Values(Unusable{"FileThatIsNoLibrary",
+                               [](const QString& path) { ASSERT_TRUE(writeAll(path, "an older engine, damaged")); }},
+                      Unusable{"Folder", [](const QString& path) { ASSERT_TRUE(QDir().mkdir(path)); }},
+                      Unusable{"LibraryWithoutTheExport",
+                               [](const QString& path) {
+                                 ASSERT_TRUE(QFile::copy(QStringLiteral(ZEDADE_ENGINE_WITHOUT_EXPORT), path));
+                               }}),
     [](const ::testing::TestParamInfo<Unusable>& info) { return std::string(info.param.what); });
 
 // A window as the program builds them: a plain top-level window in the default colour, a button and

@@ -13,8 +13,8 @@ extern "C" {
 
 __attribute__((visibility("default"))) int ForeignEngineMarker(void) { return 1; }
 
-__attribute__((visibility("default"))) int SkinH_AttachRes(const unsigned char* skin, int size, const char*, int,
-                                                           int, int) {
+__attribute__((visibility("default"))) int SkinH_AttachRes(const unsigned char* skin, int size, const char*, int, int,
+                                                           int) {
   ++calls;
   last.assign(skin, skin + std::max(size, 0));
   return 0;

@@ -96,25 +96,25 @@ const QByteArray kOldEngine = "an older engine, a different size";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SkinEngineFileOccupied,
-    ::testing::Values(
-        Occupant{"DifferentFile", [](const QString& path) { ASSERT_TRUE(writeAll(path, kOldEngine)); },
-                 [](const QString& path) { EXPECT_EQ(readAll(path), kOldEngine); }},
-        Occupant{"EmptyFile", [](const QString& path) { ASSERT_TRUE(writeAll(path, {})); },
-                 [](const QString& path) {
-                   EXPECT_TRUE(QFileInfo(path).isFile());
-                   EXPECT_EQ(QFileInfo(path).size(), 0);
-                 }},
-        Occupant{"Folder", [](const QString& path) { ASSERT_TRUE(QDir().mkdir(path)); },
-                 [](const QString& path) {
-                   EXPECT_TRUE(QFileInfo(path).isDir());
-                   EXPECT_TRUE(QDir(path).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
-                 }},
-        Occupant{"DanglingLink",
-                 [](const QString& path) { ASSERT_TRUE(QFile::link(path + ".gone", path)); },
-                 [](const QString& path) {
-                   EXPECT_TRUE(QFileInfo(path).isSymLink());
-                   EXPECT_FALSE(QFileInfo::exists(path + ".gone"));
-                 }}),
+    ::testing::Values(Occupant{"DifferentFile", [](const QString& path) { ASSERT_TRUE(writeAll(path, kOldEngine)); },
+                               [](const QString& path) { EXPECT_EQ(readAll(path), kOldEngine); }},
+                      Occupant{"EmptyFile", [](const QString& path) { ASSERT_TRUE(writeAll(path, {})); },
+                               [](const QString& path) {
+                                 EXPECT_TRUE(QFileInfo(path).isFile());
+                                 EXPECT_EQ(QFileInfo(path).size(), 0);
+                               }},
+                      Occupant{"Folder", [](const QString& path) { ASSERT_TRUE(QDir().mkdir(path)); },
+                               [](const QString& path) {
+                                 EXPECT_TRUE(QFileInfo(path).isDir());
+                                 EXPECT_TRUE(
+                                     QDir(path).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+                               }},
+                      Occupant{"DanglingLink",
+                               [](const QString& path) { ASSERT_TRUE(QFile::link(path + ".gone", path)); },
+                               [](const QString& path) {
+                                 EXPECT_TRUE(QFileInfo(path).isSymLink());
+                                 EXPECT_FALSE(QFileInfo::exists(path + ".gone"));
+                               }}),
     [](const ::testing::TestParamInfo<Occupant>& info) { return std::string(info.param.what); });
 
 TEST(SkinEngineFile, UnwritableFolderIsNotReported) {

@@ -14,9 +14,9 @@
 #include <QTreeWidget>
 
 #include <functional>
-#include <ostream>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <thread>
 
 #include "skin/attach_skin.h"
@@ -54,13 +54,11 @@ class SkinEngine : public ::testing::Test {
   }
   static void TearDownTestSuite() { delete folder; }
 
-  void SetUp() override {
-    ASSERT_TRUE(attachRes && attachCount && lastApplied);
-  }
+  void SetUp() override { ASSERT_TRUE(attachRes && attachCount && lastApplied); }
 
   static int attach(const QByteArray& skin) {
-    return attachRes(reinterpret_cast<const unsigned char*>(skin.constData()), static_cast<int>(skin.size()), "", 0,
-                     0, 0);
+    return attachRes(reinterpret_cast<const unsigned char*>(skin.constData()), static_cast<int>(skin.size()), "", 0, 0,
+                     0);
   }
 
   static QByteArray last() {
@@ -78,9 +76,10 @@ class SkinEngine : public ::testing::Test {
 TEST_F(SkinEngine, EveryCarriedSkinAppliesCleanlyAndSetsNoFont) {
   static QStringList warnings;
   warnings.clear();
-  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type != QtDebugMsg) warnings << text;
-  });
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type != QtDebugMsg) warnings << text;
+      });
   // One of each control the sheets style, so that Qt parses each sheet and its rules.
   QWidget window;
   new QPushButton(QStringLiteral("按钮"), &window);
@@ -124,7 +123,9 @@ TEST(SkinData, ThirtyThreeDistinctSkinsAndAnEngineImage) {
   EXPECT_TRUE(SkinBytes(kSkinCount + 1).empty());
   EXPECT_TRUE(SkinBlock(-1).empty());
 
-  EXPECT_TRUE(bytesOf(SkinEngineImage()).startsWith("\x7f" "ELF"));
+  EXPECT_TRUE(bytesOf(SkinEngineImage())
+                  .startsWith("\x7f"
+                              "ELF"));
   EXPECT_EQ(QByteArray::fromStdString(SkinEngineImageBlock()), bytesOf(SkinEngineImage()));
 }
 
@@ -204,25 +205,30 @@ INSTANTIATE_TEST_SUITE_P(
         Damaged{"CutInsideHeader", [] { return skin31().first(40); }, se::kErrorTruncated, {}},
         Damaged{"CutInsideBody", [] { return skin31().chopped(1); }, se::kErrorTruncated, {}},
         Damaged{"TrailingBytes", [] { return skin31() + "x"; }, se::kErrorFormat, {}},
-        Damaged{"ByteChangedInSheet", [] { return withByteChanged(skin31(), skin31().size() - 10); },
-                se::kErrorChecksum, {}},
+        Damaged{"ByteChangedInSheet",
+                [] { return withByteChanged(skin31(), skin31().size() - 10); },
+                se::kErrorChecksum,
+                {}},
         Damaged{"ByteChangedInPalette",
-                [] { return withByteChanged(skin31(), skin31().indexOf("\nWindow=#") + 3); }, se::kErrorChecksum,
+                [] { return withByteChanged(skin31(), skin31().indexOf("\nWindow=#") + 3); },
+                se::kErrorChecksum,
                 {}},
         Damaged{"LaterVersion", [] { return makeSkin("", "QWidget {}", "ZEDADE-SKIN 2"); }, se::kErrorVersion, {}},
-        Damaged{"NoChecksum", [] { return makeSkin("", "QWidget {}", "ZEDADE-SKIN 1", false); }, se::kErrorFormat,
-                {}},
+        Damaged{"NoChecksum", [] { return makeSkin("", "QWidget {}", "ZEDADE-SKIN 1", false); }, se::kErrorFormat, {}},
         Damaged{"HugeSectionCount",
-                [] { return QByteArray("ZEDADE-SKIN 1\nname: x\npalette: 99999999999\nsheet: 0\nsha256: ") +
-                            QByteArray(64, 'a') + "\n\n"; },
-                se::kErrorFormat, {}},
-        Damaged{"UnknownPaletteRole", [] { return makeSkin("Windoww=#000000\n", "QWidget {}"); }, se::kErrorContent,
+                [] {
+                  return QByteArray("ZEDADE-SKIN 1\nname: x\npalette: 99999999999\nsheet: 0\nsha256: ") +
+                         QByteArray(64, 'a') + "\n\n";
+                },
+                se::kErrorFormat,
                 {}},
+        Damaged{
+            "UnknownPaletteRole", [] { return makeSkin("Windoww=#000000\n", "QWidget {}"); }, se::kErrorContent, {}},
         Damaged{"ShortColour", [] { return makeSkin("Window=#fff\n", "QWidget {}"); }, se::kErrorContent, {}},
-        Damaged{"SheetNotUtf8", [] { return makeSkin("", "QPushButton { color: red; } \xff\xfe"); },
-                se::kErrorContent, {}},
-        Damaged{"ZeroByteInSheet", [] { return makeSkin("", QByteArray("QWidget {}\0x", 12)); }, se::kErrorContent,
-                {}}),
+        Damaged{
+            "SheetNotUtf8", [] { return makeSkin("", "QPushButton { color: red; } \xff\xfe"); }, se::kErrorContent, {}},
+        Damaged{
+            "ZeroByteInSheet", [] { return makeSkin("", QByteArray("QWidget {}\0x", 12)); }, se::kErrorContent, {}}),
     [](const ::testing::TestParamInfo<Damaged>& info) { return std::string(info.param.what); });
 
 TEST_F(SkinEngine, RefusesCallsOffTheApplicationThread) {

@@ -44,7 +44,8 @@ class MessageBoxAnswerer {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box || box == m_current) return;
     m_current = box;
-    m_seen.push_back({box->text().toStdString(), box->windowTitle().toStdString(), box->standardButtons(), box->icon()});
+    m_seen.push_back(
+        {box->text().toStdString(), box->windowTitle().toStdString(), box->standardButtons(), box->icon()});
     if (onShown) onShown(m_seen.back());
     if (m_answerLimit >= 0 && static_cast<int>(m_seen.size()) > m_answerLimit) return;
     QMessageBox::StandardButton answer = QMessageBox::Ok;

@@ -40,7 +40,7 @@ struct ProgramRun {
   standin::SiteOptions site;                        // what the stand-in site announces
   std::function<void(Addresses&)> adjustAddresses;  // e.g. an unreachable announcement
   std::deque<QMessageBox::StandardButton> answers;  // answers to the program's message boxes
-  int answerLimit = -1;  // boxes after this many stay open
+  int answerLimit = -1;                             // boxes after this many stay open
 };
 
 inline ProgramRun onlyTheStartUpBoxAnswered() {

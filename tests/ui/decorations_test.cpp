@@ -37,7 +37,7 @@ TEST(Colours, EachDrawCountsModulo256) {
 TEST(Marquee, MovesOnePixelLeftAndWrapsAtMinusTheWidth) {
   EXPECT_EQ(MarqueeStep(544, 992), 543);
   EXPECT_EQ(MarqueeStep(-990, 992), -991);
-  EXPECT_EQ(MarqueeStep(-991, 992), 992);  // reaches -992 and comes back in the same tick
+  EXPECT_EQ(MarqueeStep(-991, 992), 992);    // reaches -992 and comes back in the same tick
   EXPECT_EQ(MarqueeStep(-991, 1200), -992);  // a wider window wraps later
   EXPECT_EQ(MarqueeStep(-1199, 1200), 1200);
 }

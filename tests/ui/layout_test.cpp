@@ -52,13 +52,28 @@ const Font kButton{"华文楷体", 12, true};
 const std::vector<Expected> kMainWindow = {
     {"按钮7", Kind::Button, "画板1", {896, 288, 88, 24}, true, "收 索", kButton},
     {"编辑框5", Kind::Edit, "画板1", {632, 288, 256, 24}, true, "", std::nullopt, kRed, kYellow},
-    {"超级列表框1", Kind::List, "画板1", {632, 320, 352, 216}, true, "", Font{"华文楷体", 14, true, true}, kYellow, kBlack},
+    {"超级列表框1",
+     Kind::List,
+     "画板1",
+     {632, 320, 352, 216},
+     true,
+     "",
+     Font{"华文楷体", 14, true, true},
+     kYellow,
+     kBlack},
     {"编辑框4", Kind::Edit, "画板1", {8, 32, 120, 16}, false},
     {"编辑框3", Kind::Edit, "画板1", {8, 8, 120, 16}, false},
     {"按钮6", Kind::Button, nullptr, {640, 248, 80, 24}, true, "暂时停用", kButton},
     {"按钮4", Kind::Button, nullptr, {744, 184, 80, 24}, true, "备用解析", kButton},
-    {"标签3", Kind::Label, "画板1", {72, 64, 520, 24}, true, "爱奇艺 新增连续局播放 （推存）全网解析、高清视频",
-     Font{"华文楷体", 20, true}, kRed, kBlack},
+    {"标签3",
+     Kind::Label,
+     "画板1",
+     {72, 64, 520, 24},
+     true,
+     "爱奇艺 新增连续局播放 （推存）全网解析、高清视频",
+     Font{"华文楷体", 20, true},
+     kRed,
+     kBlack},
     {"编辑框2", Kind::Edit, "画板1", {936, 72, 8, 0}, false},
     {"画板2", Kind::Panel, nullptr, {608, 96, 24, 440}, true, "", std::nullopt, std::nullopt, kBlack},
     {"编辑框1", Kind::Edit, "画板1", {984, 0, 0, 8}, true},
@@ -87,11 +102,22 @@ const std::vector<Expected> kUpdateDownloadWindow = {
 const std::vector<Expected> kFullParseWindow = {
     {"标签2", Kind::Label, nullptr, {816, 0, 24, 416}, true, "标签", std::nullopt, kBlack, kBlack},
     {"编辑框2", Kind::Edit, nullptr, {0, 56, 200, 24}, false},
-    {"标签1", Kind::Label, nullptr, {0, 0, 496, 16}, true,
-     "高清解析、全网解析、爱奇艺、优酷、腾讯、乐视等、如果无法播放、刷新线路：", Font{"华文楷体", 14, false}, kYellow,
+    {"标签1",
+     Kind::Label,
+     nullptr,
+     {0, 0, 496, 16},
+     true,
+     "高清解析、全网解析、爱奇艺、优酷、腾讯、乐视等、如果无法播放、刷新线路：",
+     Font{"华文楷体", 14, false},
+     kYellow,
      kBlack},
-    {"按钮1", Kind::Button, nullptr, {0, 16, 824, 48}, true,
-     "高清万能解析、复制地址、点击即可播放、如没反映请点击线路即可（推存4号线）", Font{"华文楷体", 19, false}},
+    {"按钮1",
+     Kind::Button,
+     nullptr,
+     {0, 16, 824, 48},
+     true,
+     "高清万能解析、复制地址、点击即可播放、如没反映请点击线路即可（推存4号线）",
+     Font{"华文楷体", 19, false}},
     {"超文本浏览框1", Kind::Browser, nullptr, {0, 0, 840, 416}, true},
     {"编辑框1", Kind::Edit, nullptr, {-24, 0, 16, 0}, true},
 };
@@ -166,7 +192,8 @@ void checkLayout(Form& window, const std::vector<Expected>& expected) {
     std::vector<QString> actual;
     for (QObject* child : parent->children()) {
       auto* widget = qobject_cast<QWidget*>(child);
-      if (widget && !widget->isWindow() && !widget->objectName().isEmpty()) actual.insert(actual.begin(), widget->objectName());
+      if (widget && !widget->isWindow() && !widget->objectName().isEmpty())
+        actual.insert(actual.begin(), widget->objectName());
     }
     EXPECT_EQ(actual, names);
   }
@@ -222,8 +249,9 @@ TEST(Layout, SiteTreeShowsItsSixteenSitesUnderTheExpandedRoot) {
   QTreeWidgetItem* root = tree->topLevelItem(0);
   EXPECT_EQ(root->text(0), QStringLiteral("外部视频导航"));
   EXPECT_TRUE(root->isExpanded());
-  const QStringList sites{"优酷视频", "土豆视频", "乐视视频", "腾讯视频", "爱奇艺", "迅雷看看", "PPTV聚力", "芒果TV",
-                          "风行网", "暴风影音", "电视直播导航", "LOL斗鱼直播", "LOL雅虎直播", "LOL战旗直播", "风云直播", "搜狐视频"};
+  const QStringList sites{"优酷视频",    "土豆视频",    "乐视视频", "腾讯视频", "爱奇艺",       "迅雷看看",
+                          "PPTV聚力",    "芒果TV",      "风行网",   "暴风影音", "电视直播导航", "LOL斗鱼直播",
+                          "LOL雅虎直播", "LOL战旗直播", "风云直播", "搜狐视频"};
   ASSERT_EQ(root->childCount(), sites.size());
   for (int i = 0; i < sites.size(); ++i) {
     EXPECT_EQ(root->child(i)->text(0), sites[i]);

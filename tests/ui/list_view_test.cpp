@@ -21,7 +21,8 @@ class ResultRows : public ::testing::Test {
   std::string cell(int row, int column) const { return Utf8(list.cellText(row, column)); }
   static std::vector<std::vector<Text>> batch(const std::string& prefix, int count) {
     std::vector<std::vector<Text>> rows;
-    for (int i = 0; i < count; ++i) rows.push_back({Text(), Gbk(prefix + std::to_string(i)), Gbk("第" + std::to_string(i) + "集")});
+    for (int i = 0; i < count; ++i)
+      rows.push_back({Text(), Gbk(prefix + std::to_string(i)), Gbk("第" + std::to_string(i) + "集")});
     return rows;
   }
 

@@ -90,7 +90,8 @@ class SiteTree : public ::testing::Test {
   void SetUp() override {
     SetOpenAddressHandler([this](const Text& address) { opened.push_back(address); });
     addresses = Addresses::fromBuild();
-    for (size_t i = 1; i < addresses.sites.size(); ++i) addresses.sites[i] = "http://site" + std::to_string(i) + ".test/";
+    for (size_t i = 1; i < addresses.sites.size(); ++i)
+      addresses.sites[i] = "http://site" + std::to_string(i) + ".test/";
     addresses.sites[1] = "www.site1.test";  // scheme-less, as the Youku and Tudou rows
     window = std::make_unique<MainWindow>();
     BindMainWindow(*window, addresses, table);
@@ -148,8 +149,8 @@ TEST_F(SiteTree, SchemeLessSitesReachTheShellUnchanged) {
 TEST_F(SiteTree, ContactButtonOpensTheMessengerLink) {
   window->contactButton()->click();
   ASSERT_EQ(opened.size(), 1u);
-  EXPECT_EQ(opened[0], "tencent://message/?uin=" + addresses.contactNumber + "&Site=" + addresses.contactSiteUrl +
-                           "&Menu=yes");
+  EXPECT_EQ(opened[0],
+            "tencent://message/?uin=" + addresses.contactNumber + "&Site=" + addresses.contactSiteUrl + "&Menu=yes");
 }
 
 TEST_F(SiteTree, HelpButtonShowsTheHelpTextInAnInformationBox) {

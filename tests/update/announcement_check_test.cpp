@@ -24,8 +24,9 @@ using testing::LoopbackServer;
 using testing::MessageBoxAnswerer;
 
 std::string announcementPage(const std::string& latest) {
-  return Gbk("<html><body><pre>公告\n////开始\n更新说明=新的公告#\n最新版本=" + latest +
-             "}\n窗口标题=新标题{\n更新地址=  http://update.test/Rizavud1.1版.exe 完毕\n////结束\n</pre></body></html>");
+  return Gbk(
+      "<html><body><pre>公告\n////开始\n更新说明=新的公告#\n最新版本=" + latest +
+      "}\n窗口标题=新标题{\n更新地址=  http://update.test/Rizavud1.1版.exe 完毕\n////结束\n</pre></body></html>");
 }
 
 struct Outcome {

@@ -107,7 +107,7 @@ TEST(VersionTest, ComparesWithTheTolerance) {
       {"1.10", VersionOrder::Older},  // a number, not a list of components
       {"1.2.5", VersionOrder::Same},
       {" 1.2", VersionOrder::Same},
-      {"\xA3\xB1\xA3\xAE\xA3\xB2", VersionOrder::Same},  // full-width "1.2"
+      {"\xA3\xB1\xA3\xAE\xA3\xB2", VersionOrder::Same},   // full-width "1.2"
       {"\xA3\xB1\xA3\xAE\xA3\xB3", VersionOrder::Newer},  // full-width "1.3"
       {"new", VersionOrder::Older},                       // reads as 0
       {"", VersionOrder::Older},
@@ -118,14 +118,14 @@ TEST(VersionTest, ComparesWithTheTolerance) {
 }
 
 TEST(AnnouncementTest, ReadsTheKeysInAnyOrderFromTheBlockOnly) {
-  const Text page = Gbk(
-      "<html>最新版本=9.9} 窗口标题=外面{\n"
-      "////开始\n"
-      "更新说明=欢迎使用，新片已上线#\n"
-      "更新地址=http://dl.example.com/new.exe完毕\n"
-      "窗口标题=影视播放器 1.3{\n"
-      "最新版本=1.3}\n"
-      "////结束 更新说明=外面#</html>");
+  const Text page =
+      Gbk("<html>最新版本=9.9} 窗口标题=外面{\n"
+          "////开始\n"
+          "更新说明=欢迎使用，新片已上线#\n"
+          "更新地址=http://dl.example.com/new.exe完毕\n"
+          "窗口标题=影视播放器 1.3{\n"
+          "最新版本=1.3}\n"
+          "////结束 更新说明=外面#</html>");
 
   const Announcement announcement = ParseAnnouncement(page);
   EXPECT_EQ(announcement.latest, "1.3");
@@ -136,9 +136,9 @@ TEST(AnnouncementTest, ReadsTheKeysInAnyOrderFromTheBlockOnly) {
 
 TEST(AnnouncementTest, MissingEndMarkersGiveEmptyValues) {
   // The "}" and "#" after the block's end must not complete the values inside it.
-  const Text page = Gbk(
-      "////开始 最新版本=1.3 窗口标题={ 更新地址=http://dl.example.com/a.exe完毕 更新说明=公告"
-      "////结束 } #");
+  const Text page =
+      Gbk("////开始 最新版本=1.3 窗口标题={ 更新地址=http://dl.example.com/a.exe完毕 更新说明=公告"
+          "////结束 } #");
 
   const Announcement announcement = ParseAnnouncement(page);
   EXPECT_EQ(announcement.latest, "");

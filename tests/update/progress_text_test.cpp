@@ -42,9 +42,9 @@ TEST(ProgressTextTest, RoundsHalvesAwayFromZeroAfterANudge) {
     double expected;
   };
   const Case cases[] = {
-      {0.0, 2, 0.0},      {2.5, 0, 3.0},      {-2.5, 0, -3.0},   {2.4999, 0, 2.0},
-      {1.005, 2, 1.01},   // 100.49999999999999 before the nudge
-      {2.675, 2, 2.68},   {-1.005, 2, -1.01}, {9765.625, 2, 9765.63}, {0.994, 2, 0.99},
+      {0.0, 2, 0.0},    {2.5, 0, 3.0},      {-2.5, 0, -3.0},        {2.4999, 0, 2.0},
+      {1.005, 2, 1.01},  // 100.49999999999999 before the nudge
+      {2.675, 2, 2.68}, {-1.005, 2, -1.01}, {9765.625, 2, 9765.63}, {0.994, 2, 0.99},
   };
   for (const Case& c : cases) EXPECT_EQ(RoundHalfAway(c.x, c.decimals), c.expected) << c.x << " to " << c.decimals;
 }
@@ -55,8 +55,10 @@ TEST(ProgressTextTest, RealsAreWrittenAsPercentPointThirteenG) {
     const char* expected;
   };
   const Case cases[] = {
-      {0.0, "0"},       {1.5, "1.5"},           {100.0, "100"},          {9765.63, "9765.63"},
-      {-0.25, "-0.25"}, {0.1 + 0.2, "0.3"},     {1e15, "1e+15"},         {1234567890123.4, "1234567890123"},
+      {0.0, "0"},       {1.5, "1.5"},
+      {100.0, "100"},   {9765.63, "9765.63"},
+      {-0.25, "-0.25"}, {0.1 + 0.2, "0.3"},
+      {1e15, "1e+15"},  {1234567890123.4, "1234567890123"},
       {1e-5, "1e-05"},  {4194303.99, "4194303.99"},
   };
   for (const Case& c : cases) EXPECT_EQ(RealText(c.x), c.expected);

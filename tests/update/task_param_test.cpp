@@ -94,7 +94,8 @@ TEST(TaskParamTest, UpdateTaskDownloadsIntoTheDesktopFolder) {
   EXPECT_FALSE(AddTask(download, param)) << "one task at a time";
   {
     std::unique_lock lock(mutex);
-    ASSERT_TRUE(changed.wait_for(lock, 20s, [&] { return !events.empty() && events.back().first == download_event::kTaskEnded; }));
+    ASSERT_TRUE(changed.wait_for(lock, 20s,
+                                 [&] { return !events.empty() && events.back().first == download_event::kTaskEnded; }));
     const auto size = static_cast<int64_t>(body.size());
     EXPECT_EQ(std::count(events.begin(), events.end(), std::pair(download_event::kSizeKnown, size)), 1);
     EXPECT_EQ(events.back(), std::pair(download_event::kTaskEnded, size));

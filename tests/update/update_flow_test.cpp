@@ -43,10 +43,9 @@ void reportUpdateWindow() {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     auto* window = qobject_cast<ui::UpdateDownloadWindow*>(widget);
     if (!window) continue;
-    const std::string now = window->percentLabel()->text().toStdString() + " | " +
-                            window->doneLabel()->text().toStdString() + " | " +
-                            window->totalLabel()->text().toStdString() + " | bar " +
-                            std::to_string(window->progressBar()->value());
+    const std::string now =
+        window->percentLabel()->text().toStdString() + " | " + window->doneLabel()->text().toStdString() + " | " +
+        window->totalLabel()->text().toStdString() + " | bar " + std::to_string(window->progressBar()->value());
     if (now != last) std::fprintf(stderr, "update window: %s\n", now.c_str());
     last = now;
   }
@@ -120,7 +119,7 @@ struct UpdateEnding {
   std::string started;               // the file that was started; empty: none
   std::vector<std::string> desktop;  // what the desktop holds afterwards
   bool withKey = true;
-  bool existingFile = false;  // a text document of the update's name lies on the desktop
+  bool existingFile = false;       // a text document of the update's name lies on the desktop
   std::string updateAddress = {};  // another announced address
 };
 

@@ -19,9 +19,9 @@ class MiniHttpServer {
  public:
   struct Request {
     std::string method;
-    std::string target;  // as sent
-    std::string path;    // the target up to its first "?"
-    std::string query;   // after the first "?", undecoded
+    std::string target;                          // as sent
+    std::string path;                            // the target up to its first "?"
+    std::string query;                           // after the first "?", undecoded
     std::map<std::string, std::string> headers;  // names in lower case
   };
   struct Response {

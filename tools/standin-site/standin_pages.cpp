@@ -64,23 +64,29 @@ std::string ParserPage(const std::string& service, const std::string& rawTarget,
   html += "<p>received address: <b id=address>" + escapeHtml(pageAddress) + "</b></p>";
   html += "<p>request target: <code id=target>" + escapeHtml(rawTarget) + "</code></p>";
   html += kPlayerScript;
-  html += "<p><a id=other target=_blank href=\"/v/2.html\">another episode (opens a new window)</a> &middot; "
-          "<a href=\"#\" onclick=\"window.open('/v/3.html');return false\">a script pop-up</a></p>";
+  html +=
+      "<p><a id=other target=_blank href=\"/v/2.html\">another episode (opens a new window)</a> &middot; "
+      "<a href=\"#\" onclick=\"window.open('/v/3.html');return false\">a script pop-up</a></p>";
   html += "</body></html>";
   return html;
 }
 
-std::string AnnouncementPage(const std::string& version, const std::string& hostPort,
-                             const std::string& updateAddress, const std::string& notice) {
+std::string AnnouncementPage(const std::string& version, const std::string& hostPort, const std::string& updateAddress,
+                             const std::string& notice) {
   const std::string utf8 =
       "<!doctype html><html><head><meta charset=gbk><title>公告</title></head><body><pre>\n"
       "Zedade 公告\n"
       "////开始\n"
-      "最新版本=" + version + "}\n"
+      "最新版本=" +
+      version +
+      "}\n"
       "窗口标题=Zedade 视频解析 v3.0 (stand-in){\n"
-      "更新地址=" + (updateAddress.empty() ? "http://" + hostPort + "/update/Rizavud1.1版.exe" : updateAddress) +
+      "更新地址=" +
+      (updateAddress.empty() ? "http://" + hostPort + "/update/Rizavud1.1版.exe" : updateAddress) +
       "完毕\n"
-      "更新说明=" + notice + "#\n"
+      "更新说明=" +
+      notice +
+      "#\n"
       "////结束\n"
       "</pre></body></html>\n";
   return zedade::Gbk(utf8);
@@ -118,9 +124,9 @@ std::string ResultsPage(const std::string& hostPort, const std::string& keyword)
             "      <a class=\"site-piclist_pic_link\" href=\"" + address + "\" title=\"\">" + crlf + "        <div ";
     html += "class=\"mod-listTitle\"><span class=\"mod-listTitle_right\">更新至" + number + "集</span></div>" + crlf +
             std::string(40, ' ') + "</div>" + crlf + std::string(36, ' ') + "</a>" + crlf + std::string(32, ' ') +
-            "</div>" + crlf + std::string(32, ' ') + "<div class=\"site-piclist_info\">" + crlf +
-            std::string(36, ' ') + "<p class=\"site-piclist_info_title\"><a href=\"" + address +
-            "\" rseat=\"list_title\">替身视频 第" + number + "集</a></p>" + crlf + std::string(36, ' ') +
+            "</div>" + crlf + std::string(32, ' ') + "<div class=\"site-piclist_info\">" + crlf + std::string(36, ' ') +
+            "<p class=\"site-piclist_info_title\"><a href=\"" + address + "\" rseat=\"list_title\">替身视频 第" +
+            number + "集</a></p>" + crlf + std::string(36, ' ') +
             "<p class=\"site-piclist_info_title fs12\"><a href=\"" + address +
             "#intro\" rseat=\"list_intro\">简介</a></p>";
     html += crlf + "    </div>" + crlf + "  </li>";
@@ -185,8 +191,7 @@ void ServeUpdate(UpdateServing serving, UpdateRequests& served, const MiniHttpSe
       case OtherKeySignature:
         response.body = zedade::update_signature::Sign(kOtherPrivateKey, program).value_or("") + "\n";
         break;
-      default:
-        response.body = UpdateSignature() + "\n";
+      default: response.body = UpdateSignature() + "\n";
     }
     return;
   }
@@ -212,22 +217,18 @@ void ServeUpdate(UpdateServing serving, UpdateRequests& served, const MiniHttpSe
     case DropForGood:
       if (answer > 1) response.bodyBytesSent = 0;
       break;
-    case RangesIgnoredAfterFirst:
-      response.acceptRanges = answer == 1;
-      break;
-    case ChangedAfterFirst:
-      response.headers.emplace_back("ETag", answer == 1 ? "\"first\"" : "\"second\"");
-      break;
+    case RangesIgnoredAfterFirst: response.acceptRanges = answer == 1; break;
+    case ChangedAfterFirst: response.headers.emplace_back("ETag", answer == 1 ? "\"first\"" : "\"second\""); break;
     case OtherName:
-      response.headers.emplace_back("Content-Disposition", std::string("attachment; filename=\"") + kOtherUpdateName + "\"");
+      response.headers.emplace_back("Content-Disposition",
+                                    std::string("attachment; filename=\"") + kOtherUpdateName + "\"");
       break;
     case TruncatedSignedWhole:
       response.acceptRanges = false;
       response.sendLength = false;
       response.body = program.substr(0, program.size() * 2 / 5);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -263,7 +264,8 @@ void RegisterRoutes(MiniHttpServer& server, const SiteOptions& options) {
   server.handle([options](const Request& request, Response& response) {
     if (!options.loadBeacon || request.path != "/loaded") return false;
     const auto now = std::chrono::system_clock::now().time_since_epoch();
-    std::printf("loaded %lld\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+    std::printf("loaded %lld\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
     std::fflush(stdout);
     response.contentType = "text/plain";
     return true;
@@ -271,13 +273,14 @@ void RegisterRoutes(MiniHttpServer& server, const SiteOptions& options) {
   server.handle([options](const Request& request, Response& response) {
     if (request.path != "/announcement.html") return false;
     const auto host = request.headers.find("host");
-    response.body = AnnouncementPage(options.announcedVersion, host == request.headers.end() ? "127.0.0.1" : host->second,
-                                     options.updateAddress, options.notice);
+    response.body =
+        AnnouncementPage(options.announcedVersion, host == request.headers.end() ? "127.0.0.1" : host->second,
+                         options.updateAddress, options.notice);
     response.contentType = "text/html; charset=gbk";
     return true;
   });
   server.handle([serving = options.update, served = std::make_shared<UpdateRequests>()](const Request& request,
-                                                                                     Response& response) {
+                                                                                        Response& response) {
     if (request.path.rfind("/update/", 0) != 0) return false;
     ServeUpdate(serving, *served, request, response);
     return true;
@@ -293,7 +296,8 @@ void RegisterRoutes(MiniHttpServer& server, const SiteOptions& options) {
   server.handle([](const Request& request, Response& response) {
     if (request.path != "/") return false;
     response.body = std::string("<!doctype html><html><head><meta charset=utf-8><title>stand-in site</title><style>") +
-                    kPageStyle + "</style></head><body><h1>Zedade stand-in site</h1>"
+                    kPageStyle +
+                    "</style></head><body><h1>Zedade stand-in site</h1>"
                     "<p>Parsing services: /?url=, /qqvip.php/?url=, /player.php?url=, /play/play.html?url=</p>"
                     "<p>Video pages: <a href=\"/v/1.html\">/v/1.html</a></p>"
                     "<p>Search results: <a href=\"/search?q=demo\">/search?q=demo</a></p></body></html>";

@@ -12,20 +12,21 @@ namespace standin {
 // a hostile server would (tests).
 enum class UpdateServing {
   Normal,
-  DropEachRangeOnce,       // the first answer for each first byte breaks off after 100000 bytes
-  DropForGood,             // after the first answer, every answer breaks off before its body
-  StallEachRangeOnce,      // the first answer for each first byte falls silent after 100000 bytes
-  RangesIgnoredAfterFirst, // the first answer honours Range, later ones send the whole file
-  ChangedAfterFirst,       // the first answer carries one ETag, later ones another
-  OtherName,               // the server names the file otherwise (Content-Disposition)
-  BadSignature,            // 64 random bytes as the signature
-  NoSignature,             // no ".sig" beside the file
-  OtherKeySignature,       // signed by another key than the program's
-  TruncatedSignedWhole,    // 40 % of the file, without a length; the signature is of the whole
+  DropEachRangeOnce,        // the first answer for each first byte breaks off after 100000 bytes
+  DropForGood,              // after the first answer, every answer breaks off before its body
+  StallEachRangeOnce,       // the first answer for each first byte falls silent after 100000 bytes
+  RangesIgnoredAfterFirst,  // the first answer honours Range, later ones send the whole file
+  ChangedAfterFirst,        // the first answer carries one ETag, later ones another
+  OtherName,                // the server names the file otherwise (Content-Disposition)
+  BadSignature,             // 64 random bytes as the signature
+  NoSignature,              // no ".sig" beside the file
+  OtherKeySignature,        // signed by another key than the program's
+  TruncatedSignedWhole,     // 40 % of the file, without a length; the signature is of the whole
 };
 
 // The notice the announcement carries unless another is asked for (UTF-8).
-inline constexpr const char* kStandinNotice = "欢迎使用 Zedade：复制视频地址，点击万能解析即可播放。本页来自本机的替身站点。";
+inline constexpr const char* kStandinNotice =
+    "欢迎使用 Zedade：复制视频地址，点击万能解析即可播放。本页来自本机的替身站点。";
 
 struct SiteOptions {
   std::string announcedVersion = zedade::ProgramVersion();  // the running program's own version: up to date
@@ -46,8 +47,7 @@ void RegisterRoutes(MiniHttpServer& server, const SiteOptions& options);
 // The announcement page, in GBK, announcing `version` and `notice` (UTF-8); the update address is
 // on hostPort unless another is given.
 std::string AnnouncementPage(const std::string& version, const std::string& hostPort,
-                             const std::string& updateAddress = "",
-                             const std::string& notice = kStandinNotice);
+                             const std::string& updateAddress = "", const std::string& notice = kStandinNotice);
 
 // A notice of exactly `characters` characters, made of the usual one repeated.
 std::string NoticeOfLength(int characters);

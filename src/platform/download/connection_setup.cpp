@@ -50,7 +50,8 @@ void SetUpConnection(CURL* e, const DownloadRequest& request, const ConnectionSe
   }
   curl_easy_setopt(e, CURLOPT_BUFFERSIZE, block);
   if (http) {
-    const std::string referer = request.referer ? *request.referer : DefaultReferer(url::Encoded(request.url, url::Fragment::Keep));
+    const std::string referer =
+        request.referer ? *request.referer : DefaultReferer(url::Encoded(request.url, url::Fragment::Keep));
     curl_easy_setopt(e, CURLOPT_REFERER, referer.c_str());
   } else {
     curl_easy_setopt(e, CURLOPT_USERNAME, request.userName.c_str());

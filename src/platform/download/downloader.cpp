@@ -8,8 +8,8 @@
 #include <mutex>
 
 #include "platform/curl_init.h"
-#include "platform/download/task_state.h"
 #include "platform/download/download_naming.h"
+#include "platform/download/task_state.h"
 #include "platform/url.h"
 
 namespace zedade {

@@ -80,15 +80,15 @@ struct DownloadRequest {
 // Why a task is not complete, for the user's message.
 enum class DownloadFailure {
   None,
-  Unreachable,   // no connection to the server
-  Dropped,       // the connection broke off and did not come back
-  Stalled,       // the server fell silent or too slow
-  ServerStatus,  // the server answered with an error status (DownloadResult::status)
-  ServerChanged, // the file changed under the download, or ranges stopped working, twice
-  NoSpace,       // the disk has not enough room
-  Disk,          // the file could not be created or written
-  NotVerified,   // the verify callback refused the file
-  Stopped,       // the owner stopped the task
+  Unreachable,    // no connection to the server
+  Dropped,        // the connection broke off and did not come back
+  Stalled,        // the server fell silent or too slow
+  ServerStatus,   // the server answered with an error status (DownloadResult::status)
+  ServerChanged,  // the file changed under the download, or ranges stopped working, twice
+  NoSpace,        // the disk has not enough room
+  Disk,           // the file could not be created or written
+  NotVerified,    // the verify callback refused the file
+  Stopped,        // the owner stopped the task
 };
 
 struct DownloadResult {

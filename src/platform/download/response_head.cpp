@@ -75,10 +75,10 @@ PartAnswer CheckPartAnswer(const ResponseHead& head, int64_t begin, const Valida
   if (head.status != 200 && head.status != 206) return PartAnswer::Refused;
   // A weak ETag ("W/...") may stay the same over a changed file only by the server's word; it is
   // compared all the same.
-  const bool changed = (known.size >= 0 && head.fileSize() && *head.fileSize() != known.size) ||
-                       (!known.etag.empty() && !head.etag.empty() && head.etag != known.etag) ||
-                       (!known.lastModified.empty() && !head.lastModified.empty() &&
-                        head.lastModified != known.lastModified);
+  const bool changed =
+      (known.size >= 0 && head.fileSize() && *head.fileSize() != known.size) ||
+      (!known.etag.empty() && !head.etag.empty() && head.etag != known.etag) ||
+      (!known.lastModified.empty() && !head.lastModified.empty() && head.lastModified != known.lastModified);
   if (changed) return PartAnswer::FileChanged;
   if (head.status != 206 || !head.contentRange || head.contentRange->first != begin) return PartAnswer::RangeIgnored;
   if (head.contentRange->total < 0) return PartAnswer::RangeIgnored;  // cannot tell it is the same file

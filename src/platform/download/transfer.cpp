@@ -8,18 +8,18 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 #include <chrono>
+#include <filesystem>
 #include <string_view>
 #include <vector>
 
 #include "platform/download/connection_setup.h"
+#include "platform/download/download_naming.h"
 #include "platform/download/part_file.h"
 #include "platform/download/part_plan.h"
 #include "platform/download/recovery.h"
 #include "platform/download/response_head.h"
 #include "platform/download/task_state.h"
-#include "platform/download/download_naming.h"
 #include "platform/url.h"
 
 namespace zedade::download {
@@ -78,7 +78,9 @@ enum class Decision { Go, AskWithoutRange, Stop };
 class Transfer {
  public:
   explicit Transfer(Downloader::Shared& shared)
-      : m_shared(shared), m_request(shared.request), m_http(url::SchemeOf(m_request.url).starts_with("http")),
+      : m_shared(shared),
+        m_request(shared.request),
+        m_http(url::SchemeOf(m_request.url).starts_with("http")),
         m_address(url::Encoded(m_request.url, url::Fragment::Keep)) {}
 
   DownloadResult run();
@@ -140,7 +142,7 @@ class Transfer {
   std::vector<Ask> m_asks;  // waiting for their time
   int m_active = 0;
   bool m_decided = false;
-  bool m_ranges = false;         // the server serves byte ranges of a file of known size
+  bool m_ranges = false;  // the server serves byte ranges of a file of known size
   bool m_askedWithoutRange = false;
   bool m_startOverWanted = false;
   bool m_startedOver = false;
@@ -297,9 +299,7 @@ size_t Transfer::onBody(Connection& c, const char* data, size_t size) {
 bool Transfer::acceptPartAnswer(Connection& c) {
   c.settled = true;
   switch (CheckPartAnswer(c.head, c.ask.begin, m_validators)) {
-    case PartAnswer::Fits:
-      c.settled = false;
-      return true;
+    case PartAnswer::Fits: c.settled = false; return true;
     case PartAnswer::RangeIgnored:
       askToStartOver("connection " + std::to_string(c.index) + ": the server no longer serves the range asked");
       return false;
@@ -386,8 +386,8 @@ Decision Transfer::decide(Connection& probe) {
   }
 
   const int connections = m_startedOver ? 1 : m_request.connections;
-  const std::vector<ByteRange> parts =
-      ranges ? PlanParts(*m_size, connections, m_request.minPartBytes) : std::vector<ByteRange>{{0, m_size.value_or(0)}};
+  const std::vector<ByteRange> parts = ranges ? PlanParts(*m_size, connections, m_request.minPartBytes)
+                                              : std::vector<ByteRange>{{0, m_size.value_or(0)}};
   probe.ask.end = m_size ? parts[0].end : -1;
   for (size_t i = 1; i < parts.size(); ++i)
     m_asks.push_back(Ask{false, true, parts[i].begin, parts[i].begin, parts[i].end, 1, SteadyClock::now()});
@@ -469,9 +469,9 @@ void Transfer::finishConnection(Connection& c, CURLcode code) {
     why = c.cutFor;
     reason = c.cutReason;
   } else if (code != CURLE_OK) {
-    const bool noConnection = code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST ||
-                              code == CURLE_COULDNT_RESOLVE_PROXY;
-    why = noConnection ? DownloadFailure::Unreachable
+    const bool noConnection =
+        code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY;
+    why = noConnection                       ? DownloadFailure::Unreachable
           : code == CURLE_OPERATION_TIMEDOUT ? DownloadFailure::Stalled
                                              : DownloadFailure::Dropped;
     reason = Describe(c, code);
@@ -498,11 +498,8 @@ void Transfer::retryOrGiveUp(Connection& c, DownloadFailure why, const std::stri
       // Tries run out where the part could be asked again; otherwise starting over did not help.
       fail(why, !m_decided || m_ranges ? reason + " (after " + std::to_string(c.ask.tries) + " tries)" : reason);
       return;
-    case Recovery::StartOver:
-      askToStartOver(reason);
-      return;
-    case Recovery::AskAgain:
-      break;
+    case Recovery::StartOver: askToStartOver(reason); return;
+    case Recovery::AskAgain: break;
   }
   Ask again = c.ask;
   again.tries = step.tries;

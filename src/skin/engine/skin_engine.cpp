@@ -88,8 +88,8 @@ extern "C" {
 // The first platform of this interface checked that the routine removed exactly its six 32-bit
 // arguments from the stack (stdcall on 32-bit Windows). Here there is one C calling convention and
 // the caller cleans up, so there is nothing to check.
-int SkinH_AttachRes(const unsigned char* skin, int size, const char* /*password*/, int /*reserved1*/,
-                    int /*reserved2*/, int /*reserved3*/) {
+int SkinH_AttachRes(const unsigned char* skin, int size, const char* /*password*/, int /*reserved1*/, int /*reserved2*/,
+                    int /*reserved3*/) {
   try {
     return zedade::skin_engine::attach(skin, size);
   } catch (...) {
