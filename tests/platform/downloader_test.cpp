@@ -1,4 +1,5 @@
 #include "platform/download/downloader.h"
+#include "platform/download/task_state.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,8 +47,16 @@ std::string ReadFile(const fs::path& path) {
 
 void WriteFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
-int ThreadCount() {
-  return static_cast<int>(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+// Threads of this process that belong to a download task (its own and its connections').
+int DownloaderThreadCount() {
+  int count = 0;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    count += name == download::kTaskThreadName || name == download::kConnectionThreadName;
+  }
+  return count;
 }
 
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
@@ -658,7 +668,7 @@ TEST(DownloaderTest, DestructionStopsTheConnectionsAndLeavesNoThread) {
   request.stopWaitMs = 1000;
   ASSERT_TRUE(downloader->start(request));
   ASSERT_TRUE(WaitFor([&] { return downloader->doneLength() >= 1000; }));
-  const int threadsWhileRunning = ThreadCount();  // the server's threads are all up by now
+  EXPECT_GE(DownloaderThreadCount(), 2);  // the task's and its connection's
 
   const auto begin = std::chrono::steady_clock::now();
   downloader.reset();
@@ -666,7 +676,7 @@ TEST(DownloaderTest, DestructionStopsTheConnectionsAndLeavesNoThread) {
   RecordProperty("destruction_ms",
                  static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
   EXPECT_LT(took, 5s);  // stopWaitMs plus a generous margin
-  EXPECT_EQ(ThreadCount(), threadsWhileRunning - 1);
+  EXPECT_EQ(DownloaderThreadCount(), 0);
   site.release();
   std::this_thread::sleep_for(100ms);
   EXPECT_TRUE(events.ofType(download_event::kTaskEnded).empty()) << "nobody is left to tell";
@@ -723,7 +733,6 @@ TEST(DownloaderTest, DestructionDoesNotWaitForAThreadInACallback) {
       std::unique_lock lock(gate->mutex);
       ASSERT_TRUE(gate->changed.wait_for(lock, 10s, [&] { return gate->inCallback; }));
     }
-    const int threadsWhileInCallback = ThreadCount();
     const auto begin = std::chrono::steady_clock::now();
     downloader.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - begin, 5s);
@@ -733,8 +742,8 @@ TEST(DownloaderTest, DestructionDoesNotWaitForAThreadInACallback) {
       gate->release = true;
     }
     gate->changed.notify_all();
-    EXPECT_TRUE(WaitFor([&] { return gate->returned && ThreadCount() == threadsWhileInCallback - 1; }))
-        << ThreadCount() << " threads, " << threadsWhileInCallback << " while in the callback";
+    EXPECT_TRUE(WaitFor([&] { return gate->returned && DownloaderThreadCount() == 0; }))
+        << DownloaderThreadCount() << " threads of the task left";
     EXPECT_EQ(gate->callsAfterReturn, 0);
     EXPECT_EQ(fs::exists(dir.path() / "f.bin"), c.fileStored);
     EXPECT_EQ(ReadFile(dir.path() / "old.bin"), "old");
@@ -976,6 +985,31 @@ TEST(DownloaderTest, AClaimLargerThanTheFreeSpaceFailsAtOnce) {
   EXPECT_EQ(result->size, claimed);
   EXPECT_TRUE(dir.names().empty());
   EXPECT_EQ(server.requests().size(), 1u) << "no part was asked for";
+}
+
+// In a child process: downloads 3 MB under a 1.5 MB file-size limit, prints the failure and
+// exits 0 when the task failed as a disk failure and left nothing in the folder.
+[[noreturn]] void DownloadPastTheFileSizeLimit() {
+  ::signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{1500 * 1000, 1500 * 1000};
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  FileSite site({{"f.bin", Bytes(3 * 1000 * 1000)}});
+  TempDir dir;
+  Events events;
+  Downloader downloader;
+  if (!downloader.start(RequestFor(site.url("/files/f.bin"), dir.folder(), events)) || !events.waitForEnd())
+    std::_Exit(2);
+  const auto result = downloader.result();
+  std::fprintf(stderr, "%s\n", result->error.c_str());
+  const bool asWanted = !result->complete && result->failure == DownloadFailure::Disk && dir.names().empty();
+  std::_Exit(asWanted ? 0 : 1);
+}
+
+// A write that fails midway ends the task as a disk failure, whichever connection it struck: the
+// partial file goes and nothing gets the final name.
+TEST(DownloaderDeathTest, AFailedWriteEndsTheTaskAndRemovesThePartialFile) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(DownloadPastTheFileSizeLimit(), ::testing::ExitedWithCode(0), "cannot write the file: File too large");
 }
 
 TEST(DownloaderTest, TwoDownloadersOnOneNameKeepToFilesOfTheirOwn) {

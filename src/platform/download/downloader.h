@@ -103,10 +103,10 @@ struct DownloadResult {
   std::string error;  // why it is not complete, for logs
 };
 
-// Runs one task at a time on a thread of its own: one curl multi loop drives all its connections,
-// and each connection writes its bytes at their offsets in the file (through a small buffer of
-// its own), so memory does not grow with the file. The file is written as "<name>.part", created
-// exclusively, and renamed when whole (and verified), so a broken or stopped download is never
+// Runs one task at a time on a thread of its own, which makes every decision and every callback;
+// each connection receives on a thread of its own and writes its bytes at their offsets in the
+// file (through a small buffer of its own), so memory does not grow with the file. The file is written as
+// "<name>.part", created exclusively, and renamed when whole (and verified), so a broken or stopped download is never
 // found under the final name. A task that fails removes its partial file; one stopped by the
 // Downloader's destruction leaves it (nothing resumes it: a later task starts afresh beside it).
 //

@@ -41,7 +41,7 @@ int64_t FreeSpaceIn(const std::string& folder) {
 PartFile::~PartFile() { abandon(); }
 
 bool PartFile::fail(std::string reason, int error) {
-  m_outOfSpace = error == ENOSPC || error == EDQUOT;
+  m_outOfSpace = IsLackOfSpace(error);
   m_error = std::move(reason);
   if (error != 0) m_error += std::string(": ") + std::strerror(error);
   return false;
@@ -84,18 +84,27 @@ bool PartFile::reserve(int64_t size) {
   return true;
 }
 
-bool PartFile::writeAt(const char* data, size_t size, int64_t offset) {
+int WriteFully(int fd, const char* data, size_t size, int64_t offset) {
   while (size > 0) {
-    const ssize_t written = ::pwrite(m_fd, data, size, offset);
+    const ssize_t written = ::pwrite(fd, data, size, offset);
     if (written < 0) {
       if (errno == EINTR) continue;
-      return fail("cannot write the file", errno);
+      return errno;
     }
     data += written;
     size -= static_cast<size_t>(written);
     offset += written;
   }
-  return true;
+  return 0;
+}
+
+std::string PartFile::WriteFailure(int error) { return std::string("cannot write the file: ") + std::strerror(error); }
+
+bool PartFile::IsLackOfSpace(int error) { return error == ENOSPC || error == EDQUOT; }
+
+bool PartFile::writeAt(const char* data, size_t size, int64_t offset) {
+  const int error = WriteFully(m_fd, data, size, offset);
+  return error == 0 || fail("cannot write the file", error);
 }
 
 bool PartFile::restart() {

@@ -28,6 +28,9 @@ class PartFile final {
   bool reserve(int64_t size);
 
   bool writeAt(const char* data, size_t size, int64_t offset);
+  // What writeAt's failure with `error` (an errno) reports, and whether it is a lack of space.
+  static std::string WriteFailure(int error);
+  static bool IsLackOfSpace(int error);
 
   // Empties the file, for a download that starts over.
   bool restart();
@@ -61,6 +64,10 @@ class PartFile final {
   std::string m_partPath;
   std::string m_error;
 };
+
+// Writes all `size` bytes at `offset` of the open file `fd`: 0, or the errno that stopped it. It
+// touches no PartFile, so the connections of a task may each write their own bytes at once.
+int WriteFully(int fd, const char* data, size_t size, int64_t offset);
 
 // Bytes that an unprivileged user may still write in the folder's file system, or -1.
 int64_t FreeSpaceIn(const std::string& folder);

@@ -43,6 +43,11 @@ struct Downloader::Shared {
 
 namespace download {
 
+// Names of the task's thread and of its connections' threads, as tools show them (at most 15
+// characters).
+inline constexpr char kTaskThreadName[] = "zedade-task";
+inline constexpr char kConnectionThreadName[] = "zedade-conn";
+
 // The task's thread: runs the transfer, keeps its result, and sends the final event unless the
 // owner is going.
 void RunTask(const std::shared_ptr<Downloader::Shared>& shared);

@@ -1,16 +1,23 @@
-// The transfer loop: one curl multi loop on the task's thread drives the task's connections,
-// resumes parts whose connection drops or stalls, and starts over once when the server's file
-// changes or its ranges stop working.
+// The transfer: each connection moves its bytes on a thread of its own (its own curl multi
+// handle), so that receiving and storing use every core; the task's thread decides: it judges
+// each connection's first answer, resumes parts whose connection drops or stalls, and starts over
+// once when the server's file changes or its ranges stop working. The event and log callbacks are
+// only ever called from the task's thread.
 #include <curl/curl.h>
-#include <sys/epoll.h>
+#include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/download/connection_setup.h"
@@ -48,10 +55,20 @@ struct Ask {
   SteadyClock::time_point due;
 };
 
+// How the task's thread judged a connection's first answer.
+enum class Verdict { None, Pending, Go, Stop };
+
+// One connection. Its thread owns everything below `settled` while it runs; the task's thread
+// reads them once the thread has ended, or while the thread waits for a verdict.
 struct Connection {
   class Transfer* transfer = nullptr;
   int index = 0;
   CURL* easy = nullptr;
+  CURLM* multi = nullptr;  // holds only `easy`, driven by `thread`
+  std::thread thread;
+  bool live = false;                // task's thread: its thread runs or its end is not yet handled
+  std::atomic<bool> leave{false};   // the task's thread asks it to end (start over, task ending)
+  Verdict verdict = Verdict::None;  // under Transfer::m_inboxMutex
   Ask ask;
   int64_t position = 0;   // next byte to store
   std::string unwritten;  // received bytes just before position, not yet in the file
@@ -67,9 +84,12 @@ struct Connection {
   SteadyClock::time_point lastActivity;
   SteadyClock::time_point windowStart;  // of the low-speed rule
   int64_t windowReceived = 0;
-  DownloadFailure cutFor = DownloadFailure::None;  // why the loop cut it off itself
+  DownloadFailure cutFor = DownloadFailure::None;  // why its thread cut it off itself
   std::string cutReason;
-  ResponseHead head;  // the latest response's (a redirect starts a new one)
+  int writeError = 0;  // errno of a failed write of its bytes
+  CURLcode code = CURLE_OK;
+  bool abandoned = false;  // it ended because it was asked to leave or the task is stopping
+  ResponseHead head;       // the latest response's (a redirect starts a new one)
   char error[CURL_ERROR_SIZE] = {};
 };
 
@@ -85,31 +105,32 @@ class Transfer {
 
   DownloadResult run();
 
+  // On a connection's thread.
   size_t onBody(Connection& c, const char* data, size_t size);
   size_t onHeader(Connection& c, std::string_view line);
-  int watchSocket(curl_socket_t socket, int what, bool known);
-  void setTimer(long timeoutMs) {
-    if (timeoutMs < 0) {
-      m_curlTimer.reset();
-    } else {
-      m_curlTimer = SteadyClock::now() + milliseconds(timeoutMs);
-    }
-  }
 
  private:
+  // On a connection's thread.
+  void drive(Connection& c);
+  bool awaitVerdict(Connection& c);
+  bool cutIfOverdue(Connection& c);
+  bool flush(Connection& c);
+  void post(Connection& c, std::vector<Connection*>& box);
+
+  // On the task's thread.
   void addConnection(const Ask& ask);
   void addDueAsks();
-  void collectFinished();
-  void finishConnection(Connection& c, CURLcode code);
-  void cut(Connection& c, DownloadFailure why, std::string reason);
+  void waitForNews();
+  void handleNews();
+  void judge(Connection& c);
+  void finishConnection(Connection& c);
+  void endConnections(bool reportEnds);
   void retryOrGiveUp(Connection& c, DownloadFailure why, const std::string& reason);
   bool acceptPartAnswer(Connection& c);
   void askToStartOver(const std::string& reason);
   void startOver();
   Decision decide(Connection& probe);
   bool openFile(const std::string& serverName);
-  bool flush(Connection& c);
-  void checkTimeouts();
   void finish(DownloadResult& result);
   void fail(DownloadFailure why, std::string reason, long status = 0) {
     if (!m_failure.empty()) return;
@@ -134,10 +155,12 @@ class Transfer {
   const bool m_http;
   const std::string m_address;
   std::string m_partAddress;  // where the parts are fetched (the probe's address after redirects)
-  CURLM* m_multi = nullptr;
-  int m_epoll = -1;
-  int m_wake = -1;
-  std::optional<SteadyClock::time_point> m_curlTimer;  // when curl wants to be called for its time-outs
+  int m_wake = -1;            // an eventfd: news from a connection, or the owner stopping the task
+  // What the connections' threads hand to the task's thread.
+  std::mutex m_inboxMutex;
+  std::condition_variable m_verdictGiven;
+  std::vector<Connection*> m_toJudge;  // waiting in their body callback for a verdict
+  std::vector<Connection*> m_ended;    // their threads are done with them
   std::vector<std::unique_ptr<Connection>> m_connections;
   std::vector<Ask> m_asks;  // waiting for their time
   int m_active = 0;
@@ -165,32 +188,8 @@ size_t HeaderCallback(char* data, size_t, size_t size, void* user) {
   return c.transfer->onHeader(c, std::string_view(data, size));
 }
 
-int SocketCallback(CURL*, curl_socket_t socket, int what, void* user, void* socketData) {
-  return static_cast<Transfer*>(user)->watchSocket(socket, what, socketData != nullptr);
-}
-
-int TimerCallback(CURLM*, long timeoutMs, void* user) {
-  static_cast<Transfer*>(user)->setTimer(timeoutMs);
-  return 0;
-}
-
 std::string Describe(const Connection& c, CURLcode code) {
   return "connection " + std::to_string(c.index) + ": " + (c.error[0] ? c.error : curl_easy_strerror(code));
-}
-
-int Transfer::watchSocket(curl_socket_t socket, int what, bool known) {
-  if (what == CURL_POLL_REMOVE) {
-    ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, socket, nullptr);
-    return 0;
-  }
-  epoll_event event{};
-  event.events = ((what & CURL_POLL_IN) ? EPOLLIN : 0u) | ((what & CURL_POLL_OUT) ? EPOLLOUT : 0u);
-  event.data.fd = socket;
-  if (known && ::epoll_ctl(m_epoll, EPOLL_CTL_MOD, socket, &event) == 0) return 0;
-  if (::epoll_ctl(m_epoll, EPOLL_CTL_ADD, socket, &event) != 0 && errno == EEXIST)
-    ::epoll_ctl(m_epoll, EPOLL_CTL_MOD, socket, &event);
-  curl_multi_assign(m_multi, socket, this);  // marks the socket as watched
-  return 0;
 }
 
 void Transfer::addConnection(const Ask& ask) {
@@ -224,15 +223,20 @@ void Transfer::addConnection(const Ask& ask) {
   curl_easy_setopt(c.easy, CURLOPT_HEADERFUNCTION, HeaderCallback);
   curl_easy_setopt(c.easy, CURLOPT_HEADERDATA, &c);
   curl_easy_setopt(c.easy, CURLOPT_ERRORBUFFER, c.error);
-  if (curl_multi_add_handle(m_multi, c.easy) != CURLM_OK) {
+  c.multi = curl_multi_init();
+  if (!c.multi || curl_multi_add_handle(c.multi, c.easy) != CURLM_OK) {
+    if (c.multi) curl_multi_cleanup(c.multi);
     curl_easy_cleanup(c.easy);
     c.easy = nullptr;
+    c.multi = nullptr;
     fail(DownloadFailure::Unreachable, "cannot start a connection");
     return;
   }
   ++m_active;
+  c.live = true;
   m_connections.push_back(std::move(connection));
   emit(download_event::kConnectionStarted, c.index, ask.begin, ask.end >= 0 ? ask.end - 1 : -1);
+  c.thread = std::thread([this, &c] { drive(c); });
 }
 
 void Transfer::addDueAsks() {
@@ -250,7 +254,7 @@ void Transfer::addDueAsks() {
 }
 
 size_t Transfer::onHeader(Connection& c, std::string_view line) {
-  if (stopping()) return 0;
+  if (stopping() || c.leave.load(std::memory_order_relaxed)) return 0;
   c.answered = true;
   c.received += static_cast<int64_t>(line.size());
   if (m_http) c.head.addLine(line);
@@ -258,34 +262,19 @@ size_t Transfer::onHeader(Connection& c, std::string_view line) {
 }
 
 size_t Transfer::onBody(Connection& c, const char* data, size_t size) {
-  if (stopping()) return 0;
+  if (stopping() || c.leave.load(std::memory_order_relaxed)) return 0;
   c.answered = true;
   c.received += static_cast<int64_t>(size);
   if (!c.checked) {
-    if (c.ask.probe) {
-      const Decision decision = decide(c);
-      if (decision == Decision::AskWithoutRange) {
-        c.settled = true;
-        m_askedWithoutRange = true;
-        m_asks.push_back(Ask{true, false, 0, 0, -1, c.ask.tries, SteadyClock::now()});
-      }
-      if (decision != Decision::Go) {
-        c.settled = true;
-        return 0;
-      }
-    } else if (!acceptPartAnswer(c)) {
-      return 0;
-    }
+    if (!awaitVerdict(c)) return 0;
     c.checked = true;
   }
   size_t take = size;
   if (c.ask.end >= 0) take = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(size), c.ask.end - c.position));
   if (c.unwritten.size() + take > kWriteBlock && !flush(c)) return 0;
   if (take >= kWriteBlock) {
-    if (!m_file.writeAt(data, take, c.position)) {
-      fail(m_file.outOfSpace() ? DownloadFailure::NoSpace : DownloadFailure::Disk, m_file.error());
-      return 0;
-    }
+    c.writeError = WriteFully(m_file.fd(), data, take, c.position);
+    if (c.writeError != 0) return 0;
   } else if (take > 0) {
     if (c.unwritten.capacity() < kWriteBlock) c.unwritten.reserve(kWriteBlock);
     c.unwritten.append(data, take);
@@ -294,6 +283,51 @@ size_t Transfer::onBody(Connection& c, const char* data, size_t size) {
   m_shared.done.fetch_add(static_cast<int64_t>(take), std::memory_order_relaxed);
   if (take < size) c.whole = true;  // the rest belongs to another connection
   return take;
+}
+
+// The first bytes of an answer wait for the task's thread, which takes the file's size and name
+// from the first connection's answer and checks every later one against it.
+bool Transfer::awaitVerdict(Connection& c) {
+  {
+    std::lock_guard lock(m_inboxMutex);
+    c.verdict = Verdict::Pending;
+  }
+  post(c, m_toJudge);
+  std::unique_lock lock(m_inboxMutex);
+  while (c.verdict == Verdict::Pending) {
+    if (stopping() || c.leave.load(std::memory_order_relaxed)) return false;
+    m_verdictGiven.wait_for(lock, milliseconds(kPollMs));
+  }
+  return c.verdict == Verdict::Go;
+}
+
+void Transfer::judge(Connection& c) {
+  bool go = false;
+  if (c.ask.probe) {
+    const Decision decision = decide(c);
+    if (decision == Decision::AskWithoutRange) {
+      m_askedWithoutRange = true;
+      m_asks.push_back(Ask{true, false, 0, 0, -1, c.ask.tries, SteadyClock::now()});
+    }
+    go = decision == Decision::Go;
+    c.settled = !go;
+  } else {
+    go = acceptPartAnswer(c);
+  }
+  {
+    std::lock_guard lock(m_inboxMutex);
+    c.verdict = go ? Verdict::Go : Verdict::Stop;
+  }
+  m_verdictGiven.notify_all();
+}
+
+void Transfer::post(Connection& c, std::vector<Connection*>& box) {
+  {
+    std::lock_guard lock(m_inboxMutex);
+    box.push_back(&c);
+  }
+  const uint64_t one = 1;
+  [[maybe_unused]] const ssize_t n = ::write(m_wake, &one, sizeof one);
 }
 
 bool Transfer::acceptPartAnswer(Connection& c) {
@@ -325,15 +359,7 @@ void Transfer::askToStartOver(const std::string& reason) {
 void Transfer::startOver() {
   m_startOverWanted = false;
   m_startedOver = true;
-  for (const auto& c : m_connections) {
-    if (!c->easy) continue;
-    curl_multi_remove_handle(m_multi, c->easy);
-    curl_easy_cleanup(c->easy);
-    c->easy = nullptr;
-    c->unwritten.clear();
-    --m_active;
-    emit(download_event::kConnectionEnded, c->index, c->position - c->ask.begin, 0);
-  }
+  endConnections(true);
   m_asks.clear();
   m_decided = false;
   m_ranges = false;
@@ -434,17 +460,48 @@ bool Transfer::openFile(const std::string& serverName) {
 }
 
 bool Transfer::flush(Connection& c) {
-  if (c.unwritten.empty()) return true;
+  if (c.unwritten.empty() || c.writeError != 0) return c.writeError == 0;
   const int64_t offset = c.position - static_cast<int64_t>(c.unwritten.size());
-  const bool written = m_file.writeAt(c.unwritten.data(), c.unwritten.size(), offset);
-  if (!written) fail(m_file.outOfSpace() ? DownloadFailure::NoSpace : DownloadFailure::Disk, m_file.error());
+  c.writeError = WriteFully(m_file.fd(), c.unwritten.data(), c.unwritten.size(), offset);
   c.unwritten.clear();
-  return written;
+  return c.writeError == 0;
 }
 
-void Transfer::finishConnection(Connection& c, CURLcode code) {
-  curl_multi_remove_handle(m_multi, c.easy);
-  flush(c);
+// The connection's thread: drives its transfer until it ends, is cut off for its time-outs, or is
+// asked to leave, stores what it holds, and hands the connection back to the task's thread.
+void Transfer::drive(Connection& c) {
+  ::pthread_setname_np(::pthread_self(), kConnectionThreadName);
+  for (;;) {
+    if (stopping() || c.leave.load(std::memory_order_relaxed)) {
+      c.abandoned = true;
+      break;
+    }
+    int running = 0;
+    curl_multi_perform(c.multi, &running);
+    int left = 0;
+    bool done = false;
+    while (CURLMsg* message = curl_multi_info_read(c.multi, &left)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      c.code = message->data.result;
+      done = true;
+    }
+    if (done) break;
+    if (cutIfOverdue(c)) {
+      c.code = CURLE_OPERATION_TIMEDOUT;
+      break;
+    }
+    curl_multi_poll(c.multi, nullptr, 0, kPollMs, nullptr);
+  }
+  curl_multi_remove_handle(c.multi, c.easy);
+  flush(c);  // what came is good, whatever ends the connection
+  post(c, m_ended);
+}
+
+void Transfer::finishConnection(Connection& c) {
+  const CURLcode code = c.code;
+  if (c.writeError != 0)
+    fail(PartFile::IsLackOfSpace(c.writeError) ? DownloadFailure::NoSpace : DownloadFailure::Disk,
+         PartFile::WriteFailure(c.writeError));
   // An answer without a body reaches no body callback: it is judged here.
   if (code == CURLE_OK && !c.checked && !c.settled && c.cutFor == DownloadFailure::None) {
     if (c.ask.probe && !m_decided) {
@@ -482,11 +539,66 @@ void Transfer::finishConnection(Connection& c, CURLcode code) {
   } else {
     whole = true;
   }
-  curl_easy_cleanup(c.easy);
-  c.easy = nullptr;
   --m_active;
   emit(download_event::kConnectionEnded, c.index, c.position - c.ask.begin, whole ? 1 : 0);
   if (why != DownloadFailure::None) retryOrGiveUp(c, why, reason);
+}
+
+// Asks every running connection to leave and waits for their threads; `reportEnds` sends their
+// end events (at a start over; the task's own end sends none).
+void Transfer::endConnections(bool reportEnds) {
+  {
+    std::lock_guard lock(m_inboxMutex);
+    for (const auto& c : m_connections)
+      if (c->live) c->leave = true;
+    m_toJudge.clear();
+    m_ended.clear();
+  }
+  m_verdictGiven.notify_all();
+  for (const auto& c : m_connections) {
+    if (!c->live) continue;
+    curl_multi_wakeup(c->multi);
+    c->thread.join();
+    c->live = false;
+    curl_multi_cleanup(c->multi);
+    curl_easy_cleanup(c->easy);
+    c->multi = nullptr;
+    c->easy = nullptr;
+    --m_active;
+    if (reportEnds) emit(download_event::kConnectionEnded, c->index, c->position - c->ask.begin, 0);
+  }
+  std::lock_guard lock(m_inboxMutex);  // what they handed over while leaving
+  m_toJudge.clear();
+  m_ended.clear();
+}
+
+// Waits until a connection has news or the owner stops the task, at most kPollMs.
+void Transfer::waitForNews() {
+  pollfd wake{m_wake, POLLIN, 0};
+  if (::poll(&wake, 1, kPollMs) > 0) {
+    uint64_t ignored = 0;
+    [[maybe_unused]] const ssize_t n = ::read(m_wake, &ignored, sizeof ignored);
+  }
+}
+
+void Transfer::handleNews() {
+  std::vector<Connection*> toJudge;
+  std::vector<Connection*> ended;
+  {
+    std::lock_guard lock(m_inboxMutex);
+    toJudge.swap(m_toJudge);
+    ended.swap(m_ended);
+  }
+  for (Connection* c : toJudge) judge(*c);
+  for (Connection* c : ended) {
+    c->thread.join();
+    c->live = false;
+    curl_multi_cleanup(c->multi);
+    c->multi = nullptr;
+    finishConnection(*c);
+    curl_easy_cleanup(c->easy);
+    c->easy = nullptr;
+  }
 }
 
 void Transfer::retryOrGiveUp(Connection& c, DownloadFailure why, const std::string& reason) {
@@ -512,59 +624,40 @@ void Transfer::retryOrGiveUp(Connection& c, DownloadFailure why, const std::stri
   m_asks.push_back(again);
 }
 
-void Transfer::cut(Connection& c, DownloadFailure why, std::string reason) {
-  c.cutFor = why;
-  c.cutReason = std::move(reason);
-  finishConnection(c, CURLE_OPERATION_TIMEDOUT);
-}
-
-void Transfer::collectFinished() {
-  int left = 0;
-  while (CURLMsg* message = curl_multi_info_read(m_multi, &left)) {
-    if (message->msg != CURLMSG_DONE) continue;
-    Connection* c = nullptr;
-    curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &c);
-    finishConnection(*c, message->data.result);
-  }
-}
-
-void Transfer::checkTimeouts() {
+// On the connection's thread: the low-speed rule, the silence limit, and the time the server has
+// for the first byte of its answer. True when the connection is to be cut off.
+bool Transfer::cutIfOverdue(Connection& c) {
   const auto now = SteadyClock::now();
-  const size_t count = m_connections.size();
-  for (size_t i = 0; i < count && m_failure.empty(); ++i) {
-    Connection& c = *m_connections[i];
-    if (!c.easy) continue;
-    if (c.received != c.receivedSeen) {
-      c.receivedSeen = c.received;
-      c.lastActivity = now;
-    }
-    if (m_request.lowSpeedMs > 0 && now - c.windowStart >= milliseconds(m_request.lowSpeedMs)) {
-      const int64_t least = m_request.lowSpeedBytes * m_request.lowSpeedMs / 1000;
-      if (c.received - c.windowReceived < least) {
-        cut(c, DownloadFailure::Stalled,
-            "connection " + std::to_string(c.index) + ": under " + std::to_string(m_request.lowSpeedBytes) +
-                " bytes per second for " + std::to_string(m_request.lowSpeedMs) + " ms");
-        continue;
-      }
-      c.windowStart = now;
-      c.windowReceived = c.received;
-    }
-    if (c.answered) {
-      if (now - c.lastActivity > milliseconds(m_request.receiveTimeoutMs))
-        cut(c, DownloadFailure::Stalled,
-            "connection " + std::to_string(c.index) + ": nothing received for " +
-                std::to_string(m_request.receiveTimeoutMs) + " ms");
-      continue;
-    }
-    // Until connected, curl's connect time-out rules; then the server has the send and receive
-    // limits for the first byte of its answer.
-    curl_off_t connectUs = 0;
-    curl_easy_getinfo(c.easy, CURLINFO_CONNECT_TIME_T, &connectUs);
-    if (connectUs <= 0) continue;
-    const auto deadline = c.added + std::chrono::microseconds(connectUs) + milliseconds(m_request.sendTimeoutMs) +
-                          milliseconds(m_request.receiveTimeoutMs);
-    if (now > deadline) cut(c, DownloadFailure::Stalled, "connection " + std::to_string(c.index) + ": no answer");
+  const auto cut = [&](std::string reason) {
+    c.cutFor = DownloadFailure::Stalled;
+    c.cutReason = "connection " + std::to_string(c.index) + ": " + reason;
+    return true;
+  };
+  if (c.received != c.receivedSeen) {
+    c.receivedSeen = c.received;
+    c.lastActivity = now;
   }
+  if (m_request.lowSpeedMs > 0 && now - c.windowStart >= milliseconds(m_request.lowSpeedMs)) {
+    const int64_t least = m_request.lowSpeedBytes * m_request.lowSpeedMs / 1000;
+    if (c.received - c.windowReceived < least)
+      return cut("under " + std::to_string(m_request.lowSpeedBytes) + " bytes per second for " +
+                 std::to_string(m_request.lowSpeedMs) + " ms");
+    c.windowStart = now;
+    c.windowReceived = c.received;
+  }
+  if (c.answered) {
+    if (now - c.lastActivity > milliseconds(m_request.receiveTimeoutMs))
+      return cut("nothing received for " + std::to_string(m_request.receiveTimeoutMs) + " ms");
+    return false;
+  }
+  // Until connected, curl's connect time-out rules; then the server has the send and receive
+  // limits for the first byte of its answer.
+  curl_off_t connectUs = 0;
+  curl_easy_getinfo(c.easy, CURLINFO_CONNECT_TIME_T, &connectUs);
+  if (connectUs <= 0) return false;
+  const auto deadline = c.added + std::chrono::microseconds(connectUs) + milliseconds(m_request.sendTimeoutMs) +
+                        milliseconds(m_request.receiveTimeoutMs);
+  return now > deadline && cut("no answer");
 }
 
 void Transfer::finish(DownloadResult& result) {
@@ -610,78 +703,31 @@ void Transfer::finish(DownloadResult& result) {
 
 DownloadResult Transfer::run() {
   DownloadResult result;
-  m_multi = curl_multi_init();
-  m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
   m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (!m_multi || m_epoll < 0 || m_wake < 0) {
-    if (m_multi) curl_multi_cleanup(m_multi);
-    if (m_epoll >= 0) ::close(m_epoll);
-    if (m_wake >= 0) ::close(m_wake);
+  if (m_wake < 0) {
     result.failure = DownloadFailure::Unreachable;
     result.error = "cannot start the transfer";
     return result;
   }
-  // Separate connections, also where HTTP/2 could carry every part over one.
-  curl_multi_setopt(m_multi, CURLMOPT_PIPELINING, CURLPIPE_NOTHING);
-  curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, SocketCallback);
-  curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
-  curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, TimerCallback);
-  curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
-  epoll_event wakeEvent{};
-  wakeEvent.events = EPOLLIN;
-  wakeEvent.data.fd = m_wake;
-  ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wake, &wakeEvent);
   {
     std::lock_guard lock(m_shared.mutex);
     m_shared.wakeFd = m_wake;
   }
   addConnection(Ask{true, m_http, 0, 0, -1, 1, SteadyClock::now()});
-  epoll_event ready[16];
   while (m_failure.empty() && !stopping()) {
-    // Wake at least every kPollMs for the stop flag, waiting retries and the time-outs of our own.
-    int waitMs = kPollMs;
-    if (m_curlTimer) {
-      const auto left = std::chrono::ceil<milliseconds>(*m_curlTimer - SteadyClock::now()).count();
-      waitMs = static_cast<int>(std::clamp<int64_t>(left, 0, kPollMs));
-    }
-    const int count = ::epoll_wait(m_epoll, ready, 16, waitMs);
-    int running = 0;
-    for (int i = 0; i < count; ++i) {
-      const int fd = ready[i].data.fd;
-      if (fd == m_wake) {
-        uint64_t ignored = 0;
-        [[maybe_unused]] const ssize_t n = ::read(m_wake, &ignored, sizeof ignored);
-        continue;
-      }
-      const uint32_t what = ready[i].events;
-      const int mask = ((what & EPOLLIN) ? CURL_CSELECT_IN : 0) | ((what & EPOLLOUT) ? CURL_CSELECT_OUT : 0) |
-                       ((what & (EPOLLERR | EPOLLHUP)) ? CURL_CSELECT_ERR : 0);
-      curl_multi_socket_action(m_multi, fd, mask, &running);
-    }
-    if (m_curlTimer && SteadyClock::now() >= *m_curlTimer) {
-      m_curlTimer.reset();
-      curl_multi_socket_action(m_multi, CURL_SOCKET_TIMEOUT, 0, &running);
-    }
-    collectFinished();
+    // Wakes at least every kPollMs for the stop flag and the waiting retries.
+    waitForNews();
+    handleNews();
     if (!m_failure.empty() || stopping()) break;
     if (m_startOverWanted) startOver();
     addDueAsks();
     if (m_active == 0 && m_asks.empty()) break;
-    checkTimeouts();
   }
   {
     std::lock_guard lock(m_shared.mutex);
     m_shared.wakeFd = -1;
   }
-  for (const auto& c : m_connections) {
-    flush(*c);  // what came is good, also when the task stops
-    if (!c->easy) continue;
-    curl_multi_remove_handle(m_multi, c->easy);
-    curl_easy_cleanup(c->easy);
-    c->easy = nullptr;
-  }
-  curl_multi_cleanup(m_multi);
-  ::close(m_epoll);
+  endConnections(false);  // each stores what it holds: what came is good, also when the task stops
   ::close(m_wake);
   finish(result);
   log(result.complete ? "saved " + result.path : "not complete: " + result.error);
@@ -691,6 +737,7 @@ DownloadResult Transfer::run() {
 }  // namespace
 
 void RunTask(const std::shared_ptr<Downloader::Shared>& shared) {
+  ::pthread_setname_np(::pthread_self(), kTaskThreadName);
   DownloadResult result = Transfer(*shared).run();
   bool report = false;
   {
