@@ -90,6 +90,11 @@ download() {
   echo $((stop - start))
 }
 
+# One download before the rounds, not counted: the first download after the files are made ran
+# at about half the speed of later ones, and it always fell to the same contender.
+prepare
+download curl >/dev/null 2>"$work/error" || { echo "warm-up download failed: $(cat "$work/error")" >&2; exit 1; }
+
 contenders=(curl aria2c ours ours100k)
 for round in $(seq "$rounds"); do
   for name in $(rounds_rotate "$round" "${contenders[@]}"); do
