@@ -50,13 +50,17 @@ file=$work/www/big.bin
 head -c $((size_mib * 1024 * 1024)) /dev/urandom >"$file"
 bytes=$((size_mib * 1024 * 1024))
 
-# Prints the port of a new range server on the file (extra arguments: its options).
+# Starts a range server on the file and sets the variable named by $1 to its port (further
+# arguments: its options). Not in a command substitution: its subshell would keep the server's pid
+# from the clean-up, which then left the servers running (and holding this script's output open).
 start_server() {
-  local portfile=$work/port.$RANDOM
+  local var=$1 portfile=$work/port.$RANDOM
+  shift
   python3 "$repo/bench/range_server.py" "$file" "$@" >"$portfile" &
   pids+=($!)
   for _ in $(seq 100); do [[ -s $portfile ]] && break; sleep 0.05; done
-  cat "$portfile"
+  [[ -s $portfile ]] || { echo "the range server did not start ($*)" >&2; exit 1; }
+  printf -v "$var" '%s' "$(cat "$portfile")"
 }
 
 now() { date +%s%N; }
@@ -98,8 +102,8 @@ fi
 rm -f "$work/out/changed.bin"
 
 # 2. Resuming.
-dropping=$(start_server --drop-every $((drop_mib * 1024 * 1024)))
-steady=$(start_server)
+start_server dropping --drop-every $((drop_mib * 1024 * 1024))
+start_server steady
 
 # Runs one contender; prints its MB/s, or nothing when it failed or its output differs.
 run() {
