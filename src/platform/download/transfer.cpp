@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -58,8 +59,8 @@ struct Ask {
 // How the task's thread judged a connection's first answer.
 enum class Verdict { None, Pending, Go, Stop };
 
-// One connection. Its thread owns everything below `settled` while it runs; the task's thread
-// reads them once the thread has ended, or while the thread waits for a verdict.
+// One connection. The fields from `position` on belong to its thread while it runs; the task's
+// thread uses them only while the thread waits for a verdict and once it has ended.
 struct Connection {
   class Transfer* transfer = nullptr;
   int index = 0;
@@ -69,14 +70,14 @@ struct Connection {
   bool live = false;                // task's thread: its thread runs or its end is not yet handled
   std::atomic<bool> leave{false};   // the task's thread asks it to end (start over, task ending)
   Verdict verdict = Verdict::None;  // under Transfer::m_inboxMutex
+  bool settled = false;             // its answer led to a decision of the task; no retry of its own
   Ask ask;
   int64_t position = 0;   // next byte to store
   std::string unwritten;  // received bytes just before position, not yet in the file
   bool checked = false;   // its answer has been accepted
   bool whole = false;     // it reached its end and was cut off on purpose
-  bool settled = false;   // its answer led to a decision of the task; no retry of its own
   bool answered = false;  // some byte of the answer has come
-  // Bytes of the answer so far; the loop notes when it last saw the count change, so that the
+  // Bytes of the answer so far; its thread notes when it last saw the count change, so that the
   // callbacks need no clock.
   int64_t received = 0;
   int64_t receivedSeen = 0;
@@ -88,8 +89,7 @@ struct Connection {
   std::string cutReason;
   int writeError = 0;  // errno of a failed write of its bytes
   CURLcode code = CURLE_OK;
-  bool abandoned = false;  // it ended because it was asked to leave or the task is stopping
-  ResponseHead head;       // the latest response's (a redirect starts a new one)
+  ResponseHead head;  // the latest response's (a redirect starts a new one)
   char error[CURL_ERROR_SIZE] = {};
 };
 
@@ -236,7 +236,19 @@ void Transfer::addConnection(const Ask& ask) {
   c.live = true;
   m_connections.push_back(std::move(connection));
   emit(download_event::kConnectionStarted, c.index, ask.begin, ask.end >= 0 ? ask.end - 1 : -1);
-  c.thread = std::thread([this, &c] { drive(c); });
+  try {
+    c.thread = std::thread([this, &c] { drive(c); });
+  } catch (const std::system_error&) {
+    c.live = false;
+    --m_active;
+    curl_multi_remove_handle(c.multi, c.easy);
+    curl_multi_cleanup(c.multi);
+    curl_easy_cleanup(c.easy);
+    c.multi = nullptr;
+    c.easy = nullptr;
+    emit(download_event::kConnectionEnded, c.index, 0, 0);
+    fail(DownloadFailure::Unreachable, "cannot start a thread for a connection");
+  }
 }
 
 void Transfer::addDueAsks() {
@@ -472,10 +484,7 @@ bool Transfer::flush(Connection& c) {
 void Transfer::drive(Connection& c) {
   ::pthread_setname_np(::pthread_self(), kConnectionThreadName);
   for (;;) {
-    if (stopping() || c.leave.load(std::memory_order_relaxed)) {
-      c.abandoned = true;
-      break;
-    }
+    if (stopping() || c.leave.load(std::memory_order_relaxed)) break;
     int running = 0;
     curl_multi_perform(c.multi, &running);
     int left = 0;
