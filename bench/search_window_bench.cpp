@@ -135,7 +135,9 @@ class Bench {
         *why = "the list did not paint within 120 s";
         return false;
       }
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      // One pass at a time: a pass with a time limit goes on with later events (the browser's
+      // among them) for up to that limit after the paint, and that time would count as the search's.
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
     if (seconds) *seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     return true;
