@@ -105,10 +105,11 @@ struct DownloadResult {
 
 // Runs one task at a time on a thread of its own, which makes every decision and every callback;
 // each connection receives on a thread of its own and writes its bytes at their offsets in the
-// file (through a small buffer of its own), so memory does not grow with the file. The file is written as
-// "<name>.part", created exclusively, and renamed when whole (and verified), so a broken or stopped download is never
-// found under the final name. A task that fails removes its partial file; one stopped by the
-// Downloader's destruction leaves it (nothing resumes it: a later task starts afresh beside it).
+// file (through a small buffer of its own), so memory does not grow with the file. The file is
+// written as "<name>.part", created exclusively, and renamed when whole (and verified), so a
+// broken or stopped download is never found under the final name. A task that fails removes its
+// partial file; one stopped by the Downloader's destruction leaves it (nothing resumes it: a later
+// task starts afresh beside it).
 //
 // start(), result() and the destructor belong to the owner's thread; doneLength() and running()
 // may also be called from other threads, only not during start().

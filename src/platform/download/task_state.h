@@ -23,7 +23,7 @@ struct Downloader::Shared {
   bool inCallback = false;        // the thread is inside a callback of the request
   bool connectionsEnded = false;  // every connection closed, the file closed or renamed
   bool finished = false;          // no callback comes any more; the thread is leaving
-  int wakeFd = -1;                // while the task's thread runs its connections, so that a stop can wake it
+  int wakeFd = -1;                // while the task's thread runs, so that a stop can wake it
   std::optional<DownloadResult> result;
 
   // Runs a callback unless the owner is going; false when it did not run.

@@ -125,6 +125,7 @@ class Transfer {
   void judge(Connection& c);
   void finishConnection(Connection& c);
   void endConnections(bool reportEnds);
+  void retire(Connection& c);
   void retryOrGiveUp(Connection& c, DownloadFailure why, const std::string& reason);
   bool acceptPartAnswer(Connection& c);
   void askToStartOver(const std::string& reason);
@@ -239,13 +240,9 @@ void Transfer::addConnection(const Ask& ask) {
   try {
     c.thread = std::thread([this, &c] { drive(c); });
   } catch (const std::system_error&) {
-    c.live = false;
-    --m_active;
     curl_multi_remove_handle(c.multi, c.easy);
-    curl_multi_cleanup(c.multi);
-    curl_easy_cleanup(c.easy);
-    c.multi = nullptr;
-    c.easy = nullptr;
+    retire(c);
+    --m_active;
     emit(download_event::kConnectionEnded, c.index, 0, 0);
     fail(DownloadFailure::Unreachable, "cannot start a thread for a connection");
   }
@@ -567,12 +564,7 @@ void Transfer::endConnections(bool reportEnds) {
   for (const auto& c : m_connections) {
     if (!c->live) continue;
     curl_multi_wakeup(c->multi);
-    c->thread.join();
-    c->live = false;
-    curl_multi_cleanup(c->multi);
-    curl_easy_cleanup(c->easy);
-    c->multi = nullptr;
-    c->easy = nullptr;
+    retire(*c);
     --m_active;
     if (reportEnds) emit(download_event::kConnectionEnded, c->index, c->position - c->ask.begin, 0);
   }
@@ -600,14 +592,21 @@ void Transfer::handleNews() {
   }
   for (Connection* c : toJudge) judge(*c);
   for (Connection* c : ended) {
-    c->thread.join();
-    c->live = false;
-    curl_multi_cleanup(c->multi);
-    c->multi = nullptr;
+    c->thread.join();  // before its answer is read
     finishConnection(*c);
-    curl_easy_cleanup(c->easy);
-    c->easy = nullptr;
+    retire(*c);
   }
+}
+
+// Waits for the connection's thread, if any, and frees its handles; its easy handle has left its
+// multi handle already.
+void Transfer::retire(Connection& c) {
+  if (c.thread.joinable()) c.thread.join();
+  c.live = false;
+  curl_multi_cleanup(c.multi);
+  curl_easy_cleanup(c.easy);
+  c.multi = nullptr;
+  c.easy = nullptr;
 }
 
 void Transfer::retryOrGiveUp(Connection& c, DownloadFailure why, const std::string& reason) {
