@@ -2,13 +2,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
-#include <QMessageBox>
 
 #include <cstdio>
 #include <exception>
 #include <new>
 
 #include "app/command_line.h"
+#include "app/config_problems.h"
 #include "app/program.h"
 #include "config/user_config.h"
 #include "platform/fatal.h"
@@ -20,20 +20,6 @@ QStringList argumentsOf(int argc, char** argv) {
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
   return arguments;
-}
-
-// Each problem of the configuration file once: on the error output, and in one box for a person
-// who started the program from the desktop.
-void reportProblems(const zedade::Configuration& configuration) {
-  if (configuration.problems.empty()) return;
-  QString text;
-  for (const zedade::ConfigProblem& problem : configuration.problems) {
-    const std::string line = zedade::ProblemMessage(problem);
-    std::fprintf(stderr, "%s\n", line.c_str());
-    text += QString::fromStdString(line) + u'\n';
-  }
-  QMessageBox::warning(nullptr, QStringLiteral("Zedade"),
-                       QStringLiteral("Some lines of the configuration file were not taken:\n\n") + text);
 }
 
 }  // namespace
@@ -48,9 +34,7 @@ int main(int argc, char** argv) {
     case Action::Version: std::fputs(request.text.c_str(), stdout); return 0;
     case Action::PrintConfig: {
       const zedade::Configuration configuration = zedade::ReadUserConfiguration();
-      for (const zedade::ConfigProblem& problem : configuration.problems) {
-        std::fprintf(stderr, "%s\n", zedade::ProblemMessage(problem).c_str());
-      }
+      for (const std::string& line : zedade::ProblemLines(configuration)) std::fprintf(stderr, "%s\n", line.c_str());
       std::fputs(zedade::PrintedConfiguration(configuration).c_str(), stdout);
       return 0;
     }
@@ -65,7 +49,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Zedade"));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/zedade/icon.png")));
-  reportProblems(configuration);
+  zedade::ReportConfigurationProblems(configuration);
   try {
     zedade::Program program(zedade::Addresses::fromConfiguration(configuration));
     return program.run();
