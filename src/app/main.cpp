@@ -4,6 +4,7 @@
 #include <QIcon>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <new>
 
@@ -20,6 +21,22 @@ QStringList argumentsOf(int argc, char** argv) {
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
   return arguments;
+}
+
+QtMessageHandler g_qtMessages = nullptr;
+
+// While the application object starts: Qt ends the process with abort() when it cannot open the
+// display (none set, or the X server refused the connection), which leaves a core file as a crash
+// would. That is a start-up failure: it is said on the error output, and the process ends with the
+// fatal start-up code -1 and no core. Other messages go on as usual.
+void startUpMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type != QtFatalMsg) {
+    g_qtMessages(type, context, message);
+    return;
+  }
+  std::fprintf(stderr, "zedade: could not start: %s\n", message.toLocal8Bit().constData());
+  std::fflush(nullptr);
+  std::_Exit(-1);
 }
 
 }  // namespace
@@ -46,7 +63,9 @@ int main(int argc, char** argv) {
   // The working folder is the executable's own.
   QDir::setCurrent(QString::fromStdString(zedade::ExecutableFolder()));
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);  // the browser component needs it before the app
+  g_qtMessages = qInstallMessageHandler(startUpMessage);
   QApplication app(argc, argv);
+  qInstallMessageHandler(g_qtMessages);
   QApplication::setApplicationName(QStringLiteral("Zedade"));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/zedade/icon.png")));
   zedade::ReportConfigurationProblems(configuration);

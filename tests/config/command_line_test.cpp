@@ -128,6 +128,17 @@ TEST(CommandLinePrintConfig, ShowsEveryAddressWithItsSourceAndTheFilesProblems) 
                          file + ":3: no_such_key: unknown key; the built-in value is kept\n");
 }
 
+// Started where no display can be opened (none set; or an X server that refuses the connection,
+// as one does while it resets): a start-up failure said on the error output and the exit code -1,
+// not an abort that leaves a core file.
+TEST(CommandLineRun, WithoutADisplayFailsWithoutAborting) {
+  TempFolder home;
+  const Finished run = runProgram({}, home.path());
+  EXPECT_EQ(run.exitCode, 255) << run.err;  // runProgram gives -1 for a crash
+  EXPECT_NE(run.err.find("zedade: could not start: "), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, "");
+}
+
 // Hostile configuration files: whatever the file holds, the program reads at most 1 MiB of it, says a
 // bounded amount about it, and runs on built-in values.
 struct HostileFile {
