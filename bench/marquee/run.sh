@@ -133,6 +133,8 @@ echo
 echo "CPU use, percent of one core (program and its descendants + X server), ${seconds} s per measurement"
 echo "  short: 10-character notice; long: ${long_chars}-character notice; window: the window without the browser;"
 echo "  rtl, lines: about 1 MB opening right-to-left, made of lines; plain3m: about 3 MB plain"
-rounds_report "% core" window $(for name in $contenders; do [[ $name == window ]] || echo "$name"; done)
+base=window
+[[ " $contenders " == *" window "* ]] || base=${contenders%% *}
+rounds_report "% core" "$base" $(for name in $contenders; do [[ $name == "$base" ]] || echo "$name"; done)
 rounds_ratios short $(for name in $contenders; do [[ $name == short || $name == window ]] || echo "$name"; done)
 (($(rounds_failed_count) == 0))
