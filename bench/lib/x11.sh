@@ -31,7 +31,9 @@ xvfb_start() {
     echo "display :$display is taken (choose another with DISPLAY_NUM)" >&2
     return 1
   fi
-  Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+  # -noreset: by default the server resets when its last client leaves, and a program that connects
+  # during that reset (right after the readiness probe below) is refused and cannot start.
+  Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
   XVFB_PID=$!
   wait_for 20 "$XVFB_PID" xdpyinfo -display ":$display" || { xvfb_stop; return 1; }
 }

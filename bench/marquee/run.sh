@@ -7,6 +7,9 @@
 #           10-character notice
 #   long    the same with a LONG_CHARS-character notice (default 10,000)
 #   window  the same main window without the browser (bench/marquee/marquee_driver.cpp nobrowser)
+#   rtl     the program with a notice of about 1 MB (GBK) that opens with a right-to-left word
+#   lines   the program with a notice of about 1 MB made of lines (a line break every 30 characters)
+#   plain3m the program with a plain notice of about 3 MB
 # A round in which the X server, the stand-in site or the program does not start, does not show
 # its window in time, shows a caption other than the announced one, or ends while being measured,
 # is reported as FAILED and left out of every figure.
@@ -16,6 +19,7 @@
 #        PORT         the stand-in site's port (default 18080); the program is built for it
 #        DISPLAY_NUM  the X display to run on (default 91)
 #        LONG_CHARS   the long notice's length (default 10000)
+#        CONTENDERS   which to run (default "short long window rtl lines plain3m")
 #        TIMEOUT_S    how long a start may take (default 60)
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
@@ -28,6 +32,10 @@ build=${BUILD_DIR:-$repo/build/bench-standin}
 display=${DISPLAY_NUM:-91}
 export DISPLAY=:$display  # for every X client below: the program, xdotool, xdpyinfo
 long_chars=${LONG_CHARS:-10000}
+contenders=${CONTENDERS:-short long window rtl lines plain3m}
+# Characters of the large notices: the stand-in's notice is 53 bytes of GBK per 30 characters.
+mb1_chars=566000
+mb3_chars=1698000
 timeout_s=${TIMEOUT_S:-60}
 settle_s=3
 caption="Zedade 视频解析 v3.0 (stand-in)"
@@ -74,6 +82,17 @@ measure() {
       [[ $(announced_notice_chars) == "$chars" ]] || { echo "the stand-in announced another notice" >&2; return 1; }
       DISPLAY=:$display "$program" >/dev/null 2>&1 &
       app_pid=$! ;;
+    rtl | lines | plain3m)
+      local shape=$name bytes
+      chars=$mb1_chars
+      [[ $name == plain3m ]] && { chars=$mb3_chars; shape=plain; }
+      standin_start "$build" "$port" --announce-version 1.0 --notice-chars "$chars" --notice-shape "$shape" ||
+        { echo "the stand-in site did not answer on port $port" >&2; return 1; }
+      bytes=$(curl -fsS "http://127.0.0.1:$port/announcement.html" | wc -c)
+      ((bytes > chars && bytes < 4 * 1024 * 1024)) ||
+        { echo "the stand-in announced $bytes bytes, not the notice asked for" >&2; return 1; }
+      DISPLAY=:$display "$program" >/dev/null 2>&1 &
+      app_pid=$! ;;
     window)
       DISPLAY=:$display "$driver" nobrowser >/dev/null 2>&1 &
       app_pid=$! ;;
@@ -96,7 +115,7 @@ measure() {
 
 tenths() { awk -v t="$1" 'BEGIN { printf "%.1f", t / 10 }'; }
 for round in $(seq "$rounds"); do
-  for name in $(rounds_rotate "$round" short long window); do
+  for name in $(rounds_rotate "$round" $contenders); do
     # In this shell, not a subshell, so that stop_all knows what the measurement started.
     if measure "$name" >"$scratch/figures" 2>"$scratch/error"; then
       read -r p x <"$scratch/figures"
@@ -112,7 +131,10 @@ done
 
 echo
 echo "CPU use, percent of one core (program and its descendants + X server), ${seconds} s per measurement"
-echo "  short: 10-character notice; long: ${long_chars}-character notice; window: the window without the browser"
-rounds_report "% core" window short long
-rounds_ratios short long
+echo "  short: 10-character notice; long: ${long_chars}-character notice; window: the window without the browser;"
+echo "  rtl, lines: about 1 MB opening right-to-left, made of lines; plain3m: about 3 MB plain"
+base=window
+[[ " $contenders " == *" window "* ]] || base=${contenders%% *}
+rounds_report "% core" "$base" $(for name in $contenders; do [[ $name == "$base" ]] || echo "$name"; done)
+rounds_ratios short $(for name in $contenders; do [[ $name == short || $name == window ]] || echo "$name"; done)
 (($(rounds_failed_count) == 0))

@@ -2,13 +2,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
-#include <QMessageBox>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <new>
 
 #include "app/command_line.h"
+#include "app/config_problems.h"
 #include "app/program.h"
 #include "config/user_config.h"
 #include "platform/fatal.h"
@@ -22,18 +23,20 @@ QStringList argumentsOf(int argc, char** argv) {
   return arguments;
 }
 
-// Each problem of the configuration file once: on the error output, and in one box for a person
-// who started the program from the desktop.
-void reportProblems(const zedade::Configuration& configuration) {
-  if (configuration.problems.empty()) return;
-  QString text;
-  for (const zedade::ConfigProblem& problem : configuration.problems) {
-    const std::string line = zedade::ProblemMessage(problem);
-    std::fprintf(stderr, "%s\n", line.c_str());
-    text += QString::fromStdString(line) + u'\n';
+QtMessageHandler g_qtMessages = nullptr;
+
+// While the application object starts: Qt ends the process with abort() when it cannot open the
+// display (none set, or the X server refused the connection), which leaves a core file as a crash
+// would. That is a start-up failure: it is said on the error output, and the process ends with the
+// fatal start-up code -1 and no core. Other messages go on as usual.
+void startUpMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type != QtFatalMsg) {
+    g_qtMessages(type, context, message);
+    return;
   }
-  QMessageBox::warning(nullptr, QStringLiteral("Zedade"),
-                       QStringLiteral("Some lines of the configuration file were not taken:\n\n") + text);
+  std::fprintf(stderr, "zedade: could not start: %s\n", message.toLocal8Bit().constData());
+  std::fflush(nullptr);
+  std::_Exit(-1);
 }
 
 }  // namespace
@@ -48,9 +51,7 @@ int main(int argc, char** argv) {
     case Action::Version: std::fputs(request.text.c_str(), stdout); return 0;
     case Action::PrintConfig: {
       const zedade::Configuration configuration = zedade::ReadUserConfiguration();
-      for (const zedade::ConfigProblem& problem : configuration.problems) {
-        std::fprintf(stderr, "%s\n", zedade::ProblemMessage(problem).c_str());
-      }
+      for (const std::string& line : zedade::ProblemLines(configuration)) std::fprintf(stderr, "%s\n", line.c_str());
       std::fputs(zedade::PrintedConfiguration(configuration).c_str(), stdout);
       return 0;
     }
@@ -62,10 +63,12 @@ int main(int argc, char** argv) {
   // The working folder is the executable's own.
   QDir::setCurrent(QString::fromStdString(zedade::ExecutableFolder()));
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);  // the browser component needs it before the app
+  g_qtMessages = qInstallMessageHandler(startUpMessage);
   QApplication app(argc, argv);
+  qInstallMessageHandler(g_qtMessages);
   QApplication::setApplicationName(QStringLiteral("Zedade"));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/zedade/icon.png")));
-  reportProblems(configuration);
+  zedade::ReportConfigurationProblems(configuration);
   try {
     zedade::Program program(zedade::Addresses::fromConfiguration(configuration));
     return program.run();

@@ -1,7 +1,10 @@
 #include "config/setting_check.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <cctype>
+#include <string>
 
 #include "platform/ascii.h"
 #include "platform/url.h"
@@ -54,6 +57,10 @@ Problem checkHostPort(std::string_view text) {
           return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.';
         })) {
       return "the IPv6 address holds other characters than hex digits, ':' and '.'";
+    }
+    in6_addr address{};
+    if (::inet_pton(AF_INET6, std::string(inner).c_str(), &address) != 1) {
+      return "not a valid IPv6 address (eight groups of hex digits, '::' once for a run of zero groups)";
     }
     const std::string_view rest = text.substr(close + 1);
     if (!rest.empty()) {

@@ -29,10 +29,11 @@ std::string lower(std::string_view text) {
   return out;
 }
 
-std::string printable(std::string_view text) {
+std::string printable(std::string_view text, size_t maxBytes = std::string_view::npos) {
   static const char kHex[] = "0123456789abcdef";
   std::string out;
-  for (char c : text) {
+  const bool cut = text.size() > maxBytes;
+  for (char c : text.substr(0, maxBytes)) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte >= 0x20 && byte < 0x7f) {
       out += c;
@@ -42,6 +43,7 @@ std::string printable(std::string_view text) {
       out += kHex[byte & 15];
     }
   }
+  if (cut) out += "...";
   return out;
 }
 
@@ -70,7 +72,19 @@ FileRead readFile(const std::string& path) {
     result.error = std::strerror(errno ? errno : EACCES);
     return result;
   }
-  result.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (static_cast<unsigned long long>(info.st_size) > kMaxConfigFileBytes) {
+    result.state = ConfigFileState::TooLarge;
+    return result;
+  }
+  // At most one byte past the limit, also when the file grows meanwhile.
+  result.bytes.resize(kMaxConfigFileBytes + 1);
+  in.read(result.bytes.data(), static_cast<std::streamsize>(result.bytes.size()));
+  result.bytes.resize(static_cast<size_t>(in.gcount()));
+  if (result.bytes.size() > kMaxConfigFileBytes) {
+    result.bytes.clear();
+    result.state = ConfigFileState::TooLarge;
+    return result;
+  }
   if (in.bad()) {
     result.error = "read error";
     return result;
@@ -112,6 +126,14 @@ std::string Configuration::value(std::string_view key) const {
   return "";
 }
 
+void Configuration::addProblem(ConfigProblem problem) {
+  if (problems.size() < kMaxListedProblems) {
+    problems.push_back(std::move(problem));
+  } else {
+    ++unlistedProblems;
+  }
+}
+
 namespace {
 
 Configuration builtIn(std::span<const SettingRow> rows, const std::string& path) {
@@ -135,7 +157,9 @@ void applyText(Configuration& configuration, std::string_view text) {
     if (line.empty() || line.front() == '#' || line.front() == ';') continue;
 
     const auto report = [&](std::string_view key, std::string reason) {
-      configuration.problems.push_back({path, lineNumber, std::string(key), std::move(reason)});
+      // A line of junk may be long: the key is kept only as far as a message shows it.
+      configuration.addProblem(
+          {path, lineNumber, std::string(key.substr(0, kMaxShownKeyBytes + 1)), std::move(reason)});
     };
     if (line.front() == '[') {
       report(line, "sections are not used; the keys below are read as if it were not there");
@@ -196,8 +220,9 @@ Configuration ReadConfiguration(std::span<const SettingRow> rows, const std::str
   const FileRead file = readFile(path);
   configuration.fileState = file.state;
   if (file.state == ConfigFileState::Unreadable) {
-    configuration.problems.push_back({path, 0, "", "the file cannot be read (" + file.error + ")"});
+    configuration.addProblem({path, 0, "", "the file cannot be read (" + file.error + ")"});
   }
+  if (file.state == ConfigFileState::TooLarge) configuration.addProblem({path, 0, "", "larger than 1 MiB, ignored"});
   if (file.state == ConfigFileState::Read) applyText(configuration, file.bytes);
   return configuration;
 }
@@ -208,7 +233,18 @@ std::string ProblemMessage(const ConfigProblem& problem) {
   std::string message = "zedade: " + printable(problem.file);
   if (problem.line > 0) message += ":" + std::to_string(problem.line);
   if (problem.key.empty()) return message + ": " + problem.reason + "; the built-in values are used";
-  return message + ": " + printable(problem.key) + ": " + problem.reason + "; the built-in value is kept";
+  return message + ": " + printable(problem.key, kMaxShownKeyBytes) + ": " + problem.reason +
+         "; the built-in value is kept";
+}
+
+std::vector<std::string> ProblemLines(const Configuration& configuration) {
+  std::vector<std::string> lines;
+  for (const ConfigProblem& problem : configuration.problems) lines.push_back(ProblemMessage(problem));
+  if (configuration.unlistedProblems > 0) {
+    lines.push_back("zedade: " + printable(configuration.file) + ": … and " +
+                    std::to_string(configuration.unlistedProblems) + " more problems");
+  }
+  return lines;
 }
 
 std::string PrintedConfiguration(const Configuration& configuration) {
@@ -219,6 +255,7 @@ std::string PrintedConfiguration(const Configuration& configuration) {
     case ConfigFileState::NotFound: out += " (not found)\n"; break;
     case ConfigFileState::Read: out += " (read)\n"; break;
     case ConfigFileState::Unreadable: out += " (cannot be read)\n"; break;
+    case ConfigFileState::TooLarge: out += " (larger than 1 MiB, ignored)\n"; break;
   }
   size_t width = 0;
   for (const EffectiveSetting& setting : configuration.settings) {

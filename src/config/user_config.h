@@ -32,13 +32,23 @@ struct ConfigProblem {
   std::string reason;
 };
 
-enum class ConfigFileState { NotFound, Read, Unreadable };
+enum class ConfigFileState { NotFound, Read, Unreadable, TooLarge };
+
+// The most of a configuration file that is read: a few dozen short lines are all it ever needs, and
+// a larger file is a mistake (or something else under the file's name), not settings.
+constexpr size_t kMaxConfigFileBytes = 1024 * 1024;
+// The most problems kept and listed; the others are only counted. A person reads a short list, and
+// a file of junk must not fill the error output or a box taller than the screen.
+constexpr size_t kMaxListedProblems = 20;
 
 struct Configuration {
   std::string file;
   ConfigFileState fileState = ConfigFileState::NotFound;
   std::vector<EffectiveSetting> settings;  // one per row, in the table's order
-  std::vector<ConfigProblem> problems;
+  std::vector<ConfigProblem> problems;     // the first kMaxListedProblems
+  size_t unlistedProblems = 0;             // problems after those
+
+  void addProblem(ConfigProblem problem);
 
   // The effective value of a row by key; empty for an unknown key.
   std::string value(std::string_view key) const;
@@ -50,7 +60,8 @@ struct Configuration {
 // are skipped, and so is a '#' or ';' comment after a space behind a value. Keys are the rows' keys, in any letter
 // case. Every line that is not taken is a problem (an unknown key, a build-only key, a value that is not of the row's
 // kind, a key given again, a line without '='), and the row keeps its built-in value. A file that does not exist is not
-// a problem; one that cannot be read is, and every row keeps its built-in value.
+// a problem; one that cannot be read, or that is larger than kMaxConfigFileBytes, is one problem, and every row keeps
+// its built-in value.
 Configuration ReadConfiguration(std::span<const SettingRow> rows, const std::string& path);
 // The same with `text` as the file's content; `name` stands for the file in problems.
 Configuration ConfigurationFromText(std::span<const SettingRow> rows, const std::string& name, std::string_view text);
@@ -58,8 +69,14 @@ Configuration ConfigurationFromText(std::span<const SettingRow> rows, const std:
 Configuration ReadUserConfiguration();
 
 // One line for a problem: "zedade: FILE:LINE: KEY: REASON; the built-in value is kept". Bytes
-// outside printable ASCII in the key are shown as \xNN.
+// outside printable ASCII in the key are shown as \xNN; a key longer than kMaxShownKeyBytes is cut
+// and ends in "...".
 std::string ProblemMessage(const ConfigProblem& problem);
+constexpr size_t kMaxShownKeyBytes = 64;
+
+// The lines that report a configuration's problems: one per listed problem, then, when some were
+// not listed, "zedade: FILE: … and N more problems".
+std::vector<std::string> ProblemLines(const Configuration& configuration);
 
 // What `zedade --print-config` prints: the file's path and state, then every setting as a
 // "key = value" line with its source. The text is itself a valid configuration file.

@@ -1,5 +1,8 @@
 #include "platform/html_viewer.h"
 
+#include <QChildEvent>
+#include <QCoreApplication>
+#include <QDropEvent>
 #include <QQuickWindow>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
@@ -27,7 +30,40 @@ void drawBrowsersInSoftware() {
   }
 }
 
+// The question Qt WebEngine asks through javaScriptConfirm when a page's beforeunload handler wants
+// the user to stay.
+QString leaveQuestion() {
+  return QCoreApplication::translate(
+      "QWebEnginePage", "Are you sure you want to leave this page? Changes that you made may not be saved.");
+}
+
 }  // namespace
+
+// Keeps drags that began outside the browser's own page away from the page and its navigation. It
+// sits on the view and on every widget that Qt WebEngine puts inside it (the render widget arrives
+// with the first page).
+class HtmlViewer::DropFilter final : public QObject {
+ public:
+  explicit DropFilter(HtmlViewer* view) : QObject(view), m_view(view) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+      case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (m_view->isOwnDrag(drop->source())) return false;
+        drop->ignore();
+        return true;
+      }
+      default: return false;
+    }
+  }
+
+ private:
+  HtmlViewer* m_view;
+};
 
 // A page that keeps script dialogs silent, holds every navigation to the rule and routes new-window
 // requests through its view.
@@ -37,7 +73,10 @@ class HtmlViewer::Page final : public QWebEnginePage {
 
  protected:
   void javaScriptAlert(const QUrl&, const QString&) override {}
-  bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
+  // A silent browser answers every question "no", except a page's question whether to leave it: a
+  // page may run its beforeunload handler but may not keep the browser (or the program's buttons)
+  // from going elsewhere. (A page's own confirm() with that very text gets "yes" too; it learns nothing.)
+  bool javaScriptConfirm(const QUrl&, const QString& text) override { return text == leaveQuestion(); }
   bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
 
@@ -66,7 +105,24 @@ HtmlViewer::HtmlViewer(QWidget* parent) : QWebEngineView(parent) {
   setPage(page);
   setZoomFactor(1.0);  // the middle text size
   connect(page, &QWebEnginePage::linkHovered, this, [this](const QString& url) { m_statusText = FromQString(url); });
+  m_dropFilter = new DropFilter(this);
+  installEventFilter(m_dropFilter);
+  for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->installEventFilter(m_dropFilter);
 }
+
+bool HtmlViewer::isOwnDrag(const QObject* source) const {
+  for (const QObject* object = source; object; object = object->parent()) {
+    if (object == this) return true;
+  }
+  return false;
+}
+
+void HtmlViewer::childEvent(QChildEvent* event) {
+  if (event->added() && event->child()->isWidgetType()) event->child()->installEventFilter(m_dropFilter);
+  QWebEngineView::childEvent(event);
+}
+
+void HtmlViewer::contextMenuEvent(QContextMenuEvent* event) { event->accept(); }
 
 HtmlViewer::~HtmlViewer() {
   // The page must go before the view's render widget.

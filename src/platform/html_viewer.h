@@ -17,7 +17,11 @@ namespace zedade {
 //
 // Pages are hostile. Every navigation, the program's own included, follows MayNavigate (web
 // addresses and the empty page only); a refused one leaves the browser where it is. Pop-ups are
-// few: see setNewWindowHandler. Downloads that pages start are cancelled.
+// few: see setNewWindowHandler. Downloads that pages start are cancelled. Nothing dragged in from
+// outside the page (a file, a text, a link) reaches the page or starts a navigation; drags inside
+// the page work. A page's question whether to leave it is answered "leave". The browser opens no
+// context menu of its own, whatever asks for it (the mouse, the Menu key, Shift+F10); the page
+// still sees its contextmenu event.
 //
 // All browsers share one off-the-record profile: nothing of a page is kept on disk, and local
 // content may neither read local files nor reach the network.
@@ -60,13 +64,21 @@ class HtmlViewer : public QWebEngineView {
   // A navigation of the page or of the program that the browser refused.
   void navigationRefused(const QUrl& url);
 
+ protected:
+  void childEvent(QChildEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
  private:
   class Page;
+  class DropFilter;
+  // Whether a drag began in this browser (its page or a widget inside it).
+  bool isOwnDrag(const QObject* source) const;
   struct PopupCount {
     int open = 0;
   };
   QWebEngineView* openPopup();
 
+  DropFilter* m_dropFilter = nullptr;
   Text m_address;
   Text m_statusText;
   NewWindowHandler m_newWindowHandler;

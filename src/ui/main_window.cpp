@@ -6,6 +6,8 @@
 #include <QMetaObject>
 #include <QPushButton>
 
+#include <algorithm>
+
 #include "platform/html_viewer.h"
 #include "platform/timer.h"
 #include "ui/layouts.h"
@@ -75,7 +77,18 @@ Timer* MainWindow::marqueeTimer() const { return timer(names::kMarqueeTimer); }
 Timer* MainWindow::clockTimer() const { return timer(names::kClockTimer); }
 
 void MainWindow::startDecorations(const QString& noticeText) {
-  notice()->setText(noticeText);
+  qsizetype length = std::min(noticeText.size(), kMaxNoticeCharacters);
+  if (length < noticeText.size() && length > 0 && noticeText[length - 1].isHighSurrogate()) --length;
+  QString shown = noticeText.left(length);
+  // The notice is one line: a line break shows as a space.
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+  for (QChar& c : shown) {
+    if (c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == QChar(0x85) || c == QChar::LineSeparator ||
+        c == QChar::ParagraphSeparator) {
+      c = u' ';
+    }
+  }
+  notice()->setText(shown);
   marqueeTimer()->setPeriod(5);
   clockTimer()->setPeriod(500);
 }

@@ -59,8 +59,16 @@ class MainWindow final : public Form {
   Timer* clockTimer() const;
 
   // Shows the announcement's notice and starts the decorations: the marquee scrolls every 5 ms,
-  // the clock and the colours change every 500 ms.
+  // the clock and the colours change every 500 ms. A notice longer than kMaxNoticeCharacters is cut
+  // there (never inside a surrogate pair); its line breaks show as spaces, as it is one line.
   void startDecorations(const QString& noticeText);
+
+  // The marquee moves the notice's label, not the text inside it, so no more of the notice ever
+  // shows than the label's 1,024 pixels. 4,096 characters are four per pixel, more than any font
+  // draws there, so the cut never changes what a person sees; and whatever the announcement sends
+  // (megabytes, right-to-left text or line breaks, which are laid out whole at every recolouring),
+  // drawing the notice costs no more than drawing this many characters.
+  static constexpr qsizetype kMaxNoticeCharacters = 4096;
 
  private:
   void setUpResultList();

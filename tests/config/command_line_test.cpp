@@ -7,6 +7,10 @@
 
 #include <unistd.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -123,6 +127,82 @@ TEST(CommandLinePrintConfig, ShowsEveryAddressWithItsSourceAndTheFilesProblems) 
                          "zedade: " +
                          file + ":3: no_such_key: unknown key; the built-in value is kept\n");
 }
+
+// Started where no display can be opened (none set; or an X server that refuses the connection,
+// as one does while it resets): a start-up failure said on the error output and the exit code -1,
+// not an abort that leaves a core file.
+TEST(CommandLineRun, WithoutADisplayFailsWithoutAborting) {
+  TempFolder home;
+  const Finished run = runProgram({}, home.path());
+  EXPECT_EQ(run.exitCode, 255) << run.err;  // runProgram gives -1 for a crash
+  EXPECT_NE(run.err.find("zedade: could not start: "), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, "");
+}
+
+// Hostile configuration files: whatever the file holds, the program reads at most 1 MiB of it, says a
+// bounded amount about it, and runs on built-in values.
+struct HostileFile {
+  const char* name;
+  std::function<void(const std::string& path)> make;
+  std::string lastProblem;  // the end of the last line of the error output
+  size_t problemLines;      // lines of the error output
+};
+
+void PrintTo(const HostileFile& c, std::ostream* out) { *out << c.name; }
+
+class CommandLineHostileFile : public ::testing::TestWithParam<HostileFile> {};
+
+TEST_P(CommandLineHostileFile, IsReadBoundedAndReportedBriefly) {
+  const HostileFile& c = GetParam();
+  TempFolder home;
+  const std::string file = home.write("zedade/zedade.conf", "");
+  c.make(file);
+  const Finished run = runProgram({"--print-config"}, home.path());
+  EXPECT_EQ(run.exitCode, 0) << run.err.substr(0, 2000);
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < run.err.size();) {
+    const size_t end = run.err.find('\n', at);
+    lines.push_back(run.err.substr(at, end - at));
+    at = end == std::string::npos ? run.err.size() : end + 1;
+  }
+  ASSERT_EQ(lines.size(), c.problemLines) << run.err.substr(0, 4000);
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.rfind("zedade: " + file, 0), 0u) << line;
+    EXPECT_LE(line.size(), file.size() + 400) << line;  // a key shows as \xNN for at most 64 bytes
+  }
+  EXPECT_TRUE(lines.back().ends_with(c.lastProblem)) << lines.back();
+  for (const SettingRow& row : kBuiltInSettings) {
+    if (row.scope == SettingScope::BuildOnly) continue;
+    EXPECT_NE(run.out.find("\n" + std::string(row.key) + " = " + std::string(row.builtIn) + " "), std::string::npos)
+        << row.key;
+  }
+}
+
+void MakeSparseNulFile(const std::string& path) { std::filesystem::resize_file(path, 256u << 20); }  // 256 MiB
+
+void MakeBadLines(const std::string& path) {
+  std::string text;
+  for (int i = 0; i < 100000; ++i) text += "bad line\n";  // 900,000 bytes: under the limit
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+void MakeBinaryJunk(const std::string& path) {
+  std::string junk(512 * 1024, '\0');
+  uint32_t state = 12345;
+  for (char& byte : junk) {
+    state = state * 1664525u + 1013904223u;
+    byte = static_cast<char>(state >> 24);
+  }
+  std::ofstream(path, std::ios::binary) << junk;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineHostileFile,
+    ::testing::Values(HostileFile{"NulBytes256MiB", MakeSparseNulFile,
+                                  ": larger than 1 MiB, ignored; the built-in values are used", 1},
+                      HostileFile{"BadLines100000", MakeBadLines, ": \u2026 and 99980 more problems", 21},
+                      HostileFile{"BinaryJunk", MakeBinaryJunk, " more problems", 21}),
+    [](const ::testing::TestParamInfo<HostileFile>& info) { return std::string(info.param.name); });
 
 // Starting the program itself (offscreen): the file's problems are reported once before any window,
 // and then a box waits for the person; the test ends the program there.

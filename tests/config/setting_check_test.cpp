@@ -51,6 +51,14 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"HostTrailingHyphenLabel", K::Host, "bad-.example.com", "hyphen"},
         ValueCase{"HostUnderscore", K::Host, "a_b.example.com", "letters, digits, hyphens and dots"},
         ValueCase{"HostUnclosedIpv6", K::Host, "[::1:80", "closing"},
+        ValueCase{"HostIpv6Colons", K::Host, "[:::::]:1", "not a valid IPv6 address"},
+        ValueCase{"HostIpv6TwoRuns", K::Host, "[1::2::3]", "not a valid IPv6 address"},
+        ValueCase{"HostIpv6NineGroups", K::Host, "[1:2:3:4:5:6:7:8:9]", "not a valid IPv6 address"},
+        ValueCase{"HostIpv6LongGroup", K::Host, "[12345::1]", "not a valid IPv6 address"},
+        ValueCase{"HostIpv6Dots", K::Host, "[...]", "not a valid IPv6 address"},
+        ValueCase{"HostIpv6Full", K::Host, "[2001:db8:0:0:0:0:0:1]", nullptr},
+        ValueCase{"HostIpv6MappedIpv4", K::Host, "[::ffff:127.0.0.1]:80", nullptr},
+        ValueCase{"UrlIpv6Colons", K::Url, "http://[:::::]:1/", "not a valid IPv6 address"},
         ValueCase{"HostInnerSpace", K::Host, "example .com", "space"},
         ValueCase{"HostUtf8", K::Host, "\xE8\xA7\x86\xE9\xA2\x91.example.com", "ASCII"},  // 视频 in UTF-8
         ValueCase{"HostGbk", K::Host, "\xCA\xD3\xC6\xB5.example.com", "ASCII"},           // 视频 in GBK

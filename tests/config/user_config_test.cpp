@@ -171,6 +171,48 @@ TEST(ConfigurationFileState, UnreadableFileIsOneProblemAndEverythingBuiltIn) {
   }
 }
 
+// The size limit counts the file's bytes: a valid line padded to exactly the limit is read, one byte
+// more and the whole file is one problem with every row built in.
+TEST(ConfigurationFileState, FileOverOneMebibyteIsOneProblemAndEverythingBuiltIn) {
+  TempFolder folder;
+  const std::string line = "contact_number = 12345\n";
+  for (const size_t size : {kMaxConfigFileBytes, kMaxConfigFileBytes + 1}) {
+    SCOPED_TRACE(size);
+    std::string content = line + "#" + std::string(size - line.size() - 2, 'x') + "\n";
+    ASSERT_EQ(content.size(), size);
+    const std::string path = folder.write("zedade/zedade.conf", content);
+    const Configuration configuration = ReadConfiguration(kRows, path);
+    if (size == kMaxConfigFileBytes) {
+      EXPECT_EQ(configuration.fileState, ConfigFileState::Read);
+      EXPECT_TRUE(configuration.problems.empty());
+      EXPECT_EQ(configuration.value("contact_number"), "12345");
+    } else {
+      EXPECT_EQ(configuration.fileState, ConfigFileState::TooLarge);
+      ASSERT_EQ(configuration.problems.size(), 1u);
+      EXPECT_EQ(ProblemMessage(configuration.problems[0]),
+                "zedade: " + path + ": larger than 1 MiB, ignored; the built-in values are used");
+      EXPECT_EQ(configuration.value("contact_number"), "10000");
+    }
+  }
+}
+
+// Many bad lines: the first twenty are listed, the rest counted; a long line of junk is shown cut.
+TEST(ConfigurationProblems, FirstTwentyListedThenACount) {
+  TempFolder folder;
+  std::string content = std::string(5000, 'j') + "\n";
+  for (int i = 0; i < 1000; ++i) content += "bad line " + std::to_string(i) + "\n";
+  const std::string path = folder.write("zedade/zedade.conf", content);
+  const Configuration configuration = ReadConfiguration(kRows, path);
+  ASSERT_EQ(configuration.problems.size(), kMaxListedProblems);
+  EXPECT_EQ(configuration.unlistedProblems, 1001u - kMaxListedProblems);
+  const std::vector<std::string> lines = ProblemLines(configuration);
+  ASSERT_EQ(lines.size(), kMaxListedProblems + 1);
+  EXPECT_EQ(lines[0], "zedade: " + path + ":1: " + std::string(kMaxShownKeyBytes, 'j') +
+                          "...: not a \"key = value\" line; the built-in value is kept");
+  EXPECT_EQ(lines[1].substr(0, ("zedade: " + path + ":2: bad line 0:").size()), "zedade: " + path + ":2: bad line 0:");
+  EXPECT_EQ(lines.back(), "zedade: " + path + ": \u2026 and 981 more problems");
+}
+
 TEST(ConfigurationProblemMessage, NamesFileLineKeyAndReasonInPrintableText) {
   const ConfigProblem problem{"/home/u/.config/zedade/zedade.conf", 3, "\xB5\xD8\xD6\xB7\n", "unknown key"};
   EXPECT_EQ(ProblemMessage(problem),

@@ -3,9 +3,12 @@
 // need a user gesture and are few.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineDownloadRequest>
@@ -414,6 +417,84 @@ TEST_F(HostilePages, PopupOfAPopupKeepsTheProfileAndTheRules) {
   EXPECT_TRUE(waitUntil([&] { return popups().size() == 4u; }));
   pumpEvents(300);
   EXPECT_EQ(popups().size(), 4u);
+}
+
+// A page that asks whether to leave it, once a person has touched it (the browser asks only then),
+// and counts the clicks and context menus it sees.
+const char* kLeaveQuestionPage = R"(<!doctype html><body style='margin:0'>
+<div style='position:absolute;left:0;top:0;width:100%;height:100%'>page</div><script>
+window.clicks = 0; window.menus = 0;
+document.addEventListener('click', () => ++window.clicks);
+document.addEventListener('contextmenu', () => ++window.menus);
+window.addEventListener('beforeunload', e => { e.preventDefault(); e.returnValue = 'stay'; return 'stay'; });
+</script></body>)";
+
+bool menuOpen() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (qobject_cast<QMenu*>(widget) && widget->isVisible()) return true;
+  }
+  return false;
+}
+
+TEST_F(HostilePages, NoBrowserOpensAContextMenuByAnyRoute) {
+  addPage("/page/menu", kLeaveQuestionPage);
+  struct Route {
+    const char* name;
+    std::function<void(QWidget*)> ask;
+  };
+  const std::vector<Route> routes = {
+      {"Menu key", [](QWidget* render) { QTest::keyClick(render, Qt::Key_Menu); }},
+      {"Shift+F10", [](QWidget* render) { QTest::keyClick(render, Qt::Key_F10, Qt::ShiftModifier); }},
+      {"right button", [](QWidget* render) { QTest::mouseClick(render, Qt::RightButton, {}, QPoint(200, 200)); }},
+  };
+  for (const Browser which : {Browser::Main, Browser::FullParse}) {
+    HtmlViewer* view = which == Browser::Main ? window->browser() : fullParseBrowser();
+    load(view, server.url("/page/menu"));
+    QTest::mouseClick(renderWidget(view), Qt::LeftButton, {}, QPoint(200, 200));  // focus inside the page
+    ASSERT_TRUE(waitUntil([&] { return evaluate(view, "window.clicks") == QStringLiteral("1"); }));
+    int menus = 0;
+    for (const Route& route : routes) {
+      SCOPED_TRACE(std::string(which == Browser::Main ? "main browser, " : "full parse browser, ") + route.name);
+      route.ask(renderWidget(view));
+      // The page saw the request (so it reached the browser), and yet no menu opened.
+      EXPECT_TRUE(waitUntil([&] { return evaluate(view, "window.menus") == QString::number(menus + 1); }));
+      menus = evaluate(view, "window.menus").toInt();
+      pumpEvents(300);
+      EXPECT_FALSE(menuOpen());
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMenu*>(widget)) widget->close();
+      }
+    }
+  }
+}
+
+TEST_F(HostilePages, LeaveQuestionHoldsNoPlayButton) {
+  addPage("/page/stay", kLeaveQuestionPage);
+  HtmlViewer* full = fullParseBrowser();
+  struct Press {
+    const char* name;
+    HtmlViewer* view;
+    QPushButton* button;
+    std::string prefix;
+  };
+  const std::vector<Press> presses = {
+      {"万能解析", window->browser(), window->universalPlayButton(), addresses.universalParser},
+      {"备用解析", window->browser(), window->backupPlayButton(), addresses.backupParser},
+      {"the second window's play button", full, ui::FullParseWindow::current()->playButton(), addresses.fullParser},
+  };
+  int press = 0;
+  for (const Press& p : presses) {
+    SCOPED_TRACE(p.name);
+    load(p.view, server.url("/page/stay"));
+    QTest::mouseClick(renderWidget(p.view), Qt::LeftButton, {}, QPoint(300, 300));  // the page is touched
+    ASSERT_TRUE(waitUntil([&] { return evaluate(p.view, "window.clicks") == QStringLiteral("1"); }));
+    const std::string pageAddress = "http://v.example/leave-" + std::to_string(++press) + ".html";
+    QGuiApplication::clipboard()->setText(QString::fromStdString(pageAddress));
+    p.button->click();
+    EXPECT_TRUE(waitUntil([&] { return p.view->url() == NavigationUrl(p.prefix + pageAddress); }))
+        << p.view->url().toString().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return evaluate(p.view, "document.body.innerText") == QStringLiteral("video"); }));
+  }
 }
 
 }  // namespace

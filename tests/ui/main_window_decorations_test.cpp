@@ -85,6 +85,43 @@ TEST(MainWindowTimers, MarqueeWrapsAtTheWindowsCurrentWidth) {
   EXPECT_EQ(notice->x(), 1192);
 }
 
+// Whatever the announcement sends, the notice label gets at most kMaxNoticeCharacters of it, on
+// one line, beginning as the notice begins.
+TEST(MainWindowNotice, IsCutAndKeptOnOneLine) {
+  const QString rtlStart = QStringLiteral("\u05E9\u05DC\u05D5\u05DD ");  // Hebrew: shalom
+  const QString unit = QStringLiteral("欢迎使用 Zedade：复制视频地址，点击万能解析即可播放。");
+  const auto repeated = [](const QString& part, qsizetype length) {
+    QString text;
+    while (text.size() < length) text += part;
+    return text.left(length);
+  };
+  const qsizetype limit = MainWindow::kMaxNoticeCharacters;
+  struct Case {
+    const char* name;
+    QString notice;
+    QString shown;
+  };
+  const QString emoji = QStringLiteral("\U0001F600");
+  const std::vector<Case> cases = {
+      {"short", unit, unit},
+      {"exactly the limit", repeated(unit, limit), repeated(unit, limit)},
+      {"3 MB plain", repeated(unit, 1'000'000), repeated(unit, limit)},
+      {"1 MB opening right-to-left", rtlStart + repeated(unit, 1'000'000),
+       (rtlStart + repeated(unit, limit)).left(limit)},
+      {"1 MB of lines", repeated(unit + u'\n', 1'000'000), repeated(unit + u' ', limit)},
+      {"line breaks of every kind", QStringLiteral("a\r\nb\rc\u2028d\u2029e\u0085f\vg"),
+       QStringLiteral("a b c d e f g")},
+      {"a pair across the limit", QString(limit - 1, u'a') + emoji + u'b', QString(limit - 1, u'a')},
+      {"a pair before the limit", QString(limit - 2, u'a') + emoji + u'b', QString(limit - 2, u'a') + emoji},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MainWindow window;
+    window.startDecorations(c.notice);
+    EXPECT_EQ(window.notice()->text(), c.shown);
+  }
+}
+
 class SiteTree : public ::testing::Test {
  protected:
   void SetUp() override {

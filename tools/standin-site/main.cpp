@@ -4,12 +4,13 @@
 // update file.
 //
 //   zedade-standin [--port N] [--announce-version V] [--write-config FILE] [--log-requests]
-//                  [--notice-chars N] [--load-beacon]
+//                  [--notice-chars N [--notice-shape plain|rtl|lines]] [--load-beacon]
 //
 // --port 0 takes a free port. --write-config writes a configuration file for the program that points
 // its services, announcement and start video at this site. --log-requests prints each request's
 // target on its own line ("request: TARGET"). --notice-chars makes the announcement's notice that
-// many characters long; --load-beacon has the parsing pages report their load event (benchmarks).
+// many characters long (--notice-shape: opening with a right-to-left word, or a line per copy of
+// the usual notice); --load-beacon has the parsing pages report their load event (benchmarks).
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +33,7 @@ void stopOnSignal(int) {
 void usage() {
   std::fprintf(stderr,
                "usage: zedade-standin [--port N] [--announce-version V] [--write-config FILE] [--log-requests]\n"
-               "                      [--notice-chars N] [--load-beacon]\n");
+               "                      [--notice-chars N [--notice-shape plain|rtl|lines]] [--load-beacon]\n");
 }
 
 }  // namespace
@@ -42,6 +43,8 @@ int main(int argc, char** argv) {
   standin::SiteOptions options;
   std::string configFile;
   bool logRequests = false;
+  int noticeChars = -1;
+  standin::NoticeShape noticeShape = standin::NoticeShape::Plain;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--port" && i + 1 < argc) {
@@ -55,12 +58,24 @@ int main(int argc, char** argv) {
     } else if (arg == "--load-beacon") {
       options.loadBeacon = true;
     } else if (arg == "--notice-chars" && i + 1 < argc) {
-      options.notice = standin::NoticeOfLength(std::atoi(argv[++i]));
+      noticeChars = std::atoi(argv[++i]);
+    } else if (arg == "--notice-shape" && i + 1 < argc) {
+      const std::string shape = argv[++i];
+      if (shape == "rtl") {
+        noticeShape = standin::NoticeShape::RightToLeft;
+      } else if (shape == "lines") {
+        noticeShape = standin::NoticeShape::Lines;
+      } else if (shape != "plain") {
+        usage();
+        return 2;
+      }
     } else {
       usage();
       return 2;
     }
   }
+
+  if (noticeChars >= 0) options.notice = standin::NoticeOfLength(noticeChars, noticeShape);
 
   standin::MiniHttpServer server;
   standin::RegisterRoutes(server, options);

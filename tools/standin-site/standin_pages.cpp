@@ -92,9 +92,10 @@ std::string AnnouncementPage(const std::string& version, const std::string& host
   return zedade::Gbk(utf8);
 }
 
-std::string NoticeOfLength(int characters) {
-  const std::u32string unit = U"欢迎使用 Zedade：复制视频地址，点击万能解析即可播放。";
-  std::u32string text;
+std::string NoticeOfLength(int characters, NoticeShape shape) {
+  std::u32string unit = U"欢迎使用 Zedade：复制视频地址，点击万能解析即可播放。";
+  if (shape == NoticeShape::Lines) unit += U'\n';
+  std::u32string text = shape == NoticeShape::RightToLeft ? U"\u05E9\u05DC\u05D5\u05DD " : U"";  // Hebrew: shalom
   while (static_cast<int>(text.size()) < characters) text += unit;
   text.resize(static_cast<size_t>(std::max(characters, 0)));
   std::string utf8;

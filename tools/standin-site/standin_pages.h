@@ -49,8 +49,12 @@ void RegisterRoutes(MiniHttpServer& server, const SiteOptions& options);
 std::string AnnouncementPage(const std::string& version, const std::string& hostPort,
                              const std::string& updateAddress = "", const std::string& notice = kStandinNotice);
 
-// A notice of exactly `characters` characters, made of the usual one repeated.
-std::string NoticeOfLength(int characters);
+// How a long notice is made: the usual one repeated; the same opening with a right-to-left word; or
+// the usual one, each copy on a line of its own.
+enum class NoticeShape { Plain, RightToLeft, Lines };
+
+// A notice of exactly `characters` characters, made of the usual one repeated, in the shape asked.
+std::string NoticeOfLength(int characters, NoticeShape shape = NoticeShape::Plain);
 
 // A results page of twelve entries (UTF-8) whose links are the site's video pages on hostPort.
 std::string ResultsPage(const std::string& hostPort, const std::string& keyword);

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace zedade {
+
+struct Configuration;
+
+// Reports the configuration file's problems once: each listed one on the error output, and all of
+// them in one box for a person who started the program from the desktop. Nothing when there are none.
+// The list is short (see kMaxListedProblems), so the box fits the screen.
+void ReportConfigurationProblems(const Configuration& configuration);
+
+}  // namespace zedade
