@@ -12,7 +12,8 @@ packages=(
   fonts-arphic-ukai fonts-noto-cjk
   xvfb xauth x11-utils xdotool xclip imagemagick
   python3 python3-pyftpdlib
-  dpkg-dev file lintian desktop-file-utils appstream qt6-qpa-plugins passwd util-linux
+  at-spi2-core dbus-daemon gir1.2-atspi-2.0 python3-gi
+  dpkg-dev debhelper file lintian desktop-file-utils appstream qt6-qpa-plugins passwd util-linux
 )
 
 missing=()

@@ -10,9 +10,11 @@
 
 #include "app/command_line.h"
 #include "app/program.h"
+#include "app/running_copy.h"
 #include "config/user_config.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
+#include "ui/main_window.h"
 
 namespace {
 
@@ -34,6 +36,23 @@ void reportProblems(const zedade::Configuration& configuration) {
   }
   QMessageBox::warning(nullptr, QStringLiteral("Zedade"),
                        QStringLiteral("Some lines of the configuration file were not taken:\n\n") + text);
+}
+
+// A second start asked for the program: its main window comes to the front, or, once that is
+// closed, another window of the program that is still open.
+void raiseProgramWindow() {
+  QWidget* window = nullptr;
+  if (zedade::Program* program = zedade::Program::current()) window = program->mainWindow();
+  if (!window || !window->isVisible()) {
+    window = nullptr;
+    for (QWidget* candidate : QApplication::topLevelWidgets()) {
+      if (candidate->isVisible() && candidate->isWindow()) window = candidate;
+    }
+  }
+  if (!window) return;  // still starting: the window appears when the start-up check is done
+  if (window->isMinimized()) window->showNormal();
+  window->raise();
+  window->activateWindow();
 }
 
 }  // namespace
@@ -65,6 +84,15 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Zedade"));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/zedade/icon.png")));
+  QGuiApplication::setDesktopFileName(QStringLiteral("zedade"));  // the desktop entry: Wayland's app id
+
+  // One running copy per user and display: a second start brings the first to the front and ends.
+  zedade::RunningCopy runningCopy(zedade::RunningCopy::DefaultSocketPath());
+  if (runningCopy.askRunningCopyToRaise()) return 0;
+  if (!runningCopy.listen(raiseProgramWindow)) {
+    std::fprintf(stderr, "zedade: %s cannot be made; a second start will open a second window\n",
+                 qPrintable(runningCopy.socketPath()));
+  }
   reportProblems(configuration);
   try {
     zedade::Program program(zedade::Addresses::fromConfiguration(configuration));

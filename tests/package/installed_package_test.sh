@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The Debian package as a person meets it: built, installed with dpkg (apt-get fetching what it
+# The Debian package as a person meets it: built from the source package (and checked by
+# lintian, in scripts/package.sh), installed with dpkg (apt-get fetching what it
 # lacks), and started from /usr/bin by an ordinary user under X with Chromium's sandbox on. The
 # user's configuration file points the parsing services, the announcement and the start video at
 # the stand-in site on 127.0.0.1. Checks: the up-to-date box appears, the start video's request and
@@ -26,7 +27,9 @@ evidence="$repo/build/package-test"
 rm -rf "$evidence"
 mkdir -p "$evidence"
 deb=$(bash "$repo/scripts/package.sh" | tail -n 1)
-standin="$repo/build/default/tools/standin-site/zedade-standin"
+# The stand-in site comes from the package's own build tree.
+standin=$(ls "$repo"/build/package/zedade-*/obj-*/tools/standin-site/zedade-standin 2>/dev/null | head -n 1)
+[ -x "$standin" ] || fail "the stand-in site was not built with the package"
 say "package $deb"
 
 user="zedade-t$$"
@@ -142,6 +145,17 @@ wait_for() {  # seconds, then a command that succeeds once the thing is there
   done
   return 1
 }
+# The window that has the keyboard focus, and the topmost of the program's visible windows (the
+# X server lists a window's children bottom to top).
+focused_is() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+topmost() {
+  local ours top=""
+  ours=" $(xdotool search --onlyvisible --pid "$zedade" 2>/dev/null | tr '\n' ' ') "
+  for w in $(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'); do
+    [[ "$ours" == *" $((w)) "* ]] && top=$((w))
+  done
+  echo "$top"
+}
 requested() { grep -qF "request: $1" "$evidence/standin.log"; }
 box_shown() { box=$(find_window box); [ -n "$box" ]; }
 main_shown() { main=$(find_window 986); [ -n "$main" ]; }
@@ -185,6 +199,32 @@ if [ "$sandbox" = on ]; then
   say "sandbox on: $sandboxed browser process(es) under seccomp in a user namespace of their own"
 fi
 import -window root "$evidence/playing.png" 2>/dev/null || true
+
+# The menu entry's StartupWMClass names the main window's class, so a desktop ties them together.
+wm_class=$(xprop -id "$main" WM_CLASS)
+startup_class=$(sed -n 's/^StartupWMClass=//p' /usr/share/applications/zedade.desktop)
+[[ "$wm_class" == *", \"$startup_class\"" ]] || fail "StartupWMClass=$startup_class, but the window's class is: $wm_class"
+
+# A second start while the program runs (a double click in the menu): the running copy's main
+# window comes to the front and the second start ends with 0, without a window of its own. The
+# second player window goes on top first ("全网解析", 80 x 24 at 744,120, on the window itself).
+eval "$(xdotool getwindowgeometry --shell "$main")"
+xdotool mousemove $((X + 784)) $((Y + 132)) click 1
+full_shown() { full=$(find_window 839); [ -n "$full" ]; }
+wait_for 30 full_shown || fail "the second player window did not open"
+xdotool windowfocus --sync "$full"  # as a click on it would, with a window manager
+top_before=$(topmost)
+[ "$top_before" = "$full" ] || fail "the second player window is not on top ($top_before; main $main, full $full)"
+set +e
+(as_user DISPLAY="$display" "${sandbox_env[@]}" timeout 60 /usr/bin/zedade) > "$evidence/second-start.log" 2>&1
+second_code=$?
+set -e
+[ "$second_code" -eq 0 ] || { cat "$evidence/second-start.log"; fail "the second start ended with $second_code"; }
+running || fail "the running copy ended on the second start"
+wait_for 10 focused_is "$main" || fail "the second start did not bring the main window to the front (focus: $(xdotool getwindowfocus))"
+[ "$(topmost)" = "$main" ] || fail "the main window is not on top after the second start"
+[ "$(xdotool search --onlyvisible --pid "$zedade" 2>/dev/null | wc -l)" -eq 2 ] || fail "windows were added or lost"
+say "second start: exit code 0, the running main window raised and focused"
 
 xdotool windowfocus --sync "$main" key Escape
 for _ in $(seq 1 120); do running || break; sleep 0.25; done
