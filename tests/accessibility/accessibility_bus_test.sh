@@ -54,3 +54,4 @@ dbus-run-session -- bash -c '
   wait $zedade 2>/dev/null
   exit $code
 '
+rm -rf "$scratch"

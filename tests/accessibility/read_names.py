@@ -3,11 +3,15 @@ names that the controls without a caption carry. Presses "全网解析" through 
 second player window and checks its browser's name too. Exit code 0 when all is well."""
 import sys
 import time
+import warnings
 
 import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
+
+# The interface getters are marked deprecated in favour of casts that Python does not have.
+warnings.simplefilter("ignore", DeprecationWarning)
 
 
 def find_app(name, seconds=30):
@@ -65,24 +69,26 @@ def main():
         if roles is not None and role not in roles:
             failures.append(f"{name} is a {found[0].get_role_name()}")
 
+    # The result list's column headers as a screen reader announces them: three distinct names,
+    # while the columns' titles stay as they are ("地址" twice, "选集").
     results = named(objects, "搜索结果")
     if results:
-        table = results[0].get_table_iface() if hasattr(results[0], "get_table_iface") else results[0]
-        columns = table.get_n_columns()
-        headers = []
-        for column in range(columns):
-            header = table.get_column_header(column)
-            headers.append(header.get_name() if header is not None else "")
-        print("result columns:", headers)
-        if columns != 3 or len(set(headers)) != 3 or "" in headers:
+        header_roles = {Atspi.Role.TABLE_COLUMN_HEADER, Atspi.Role.COLUMN_HEADER}
+        children = [results[0].get_child_at_index(i) for i in range(results[0].get_child_count())]
+        headers = [c.get_name() for c in children if c is not None and c.get_role() in header_roles]
+        table = results[0].get_table_iface()
+        titles = [table.get_column_description(i) for i in range(table.get_n_columns())]
+        print("result column headers:", headers, "titles:", titles)
+        if len(headers) != 3 or len(set(headers)) != 3 or "" in headers:
             failures.append(f"the result columns' names are not three distinct names: {headers}")
+        if titles != ["地址", "地址", "选集"]:
+            failures.append(f"the result columns' titles changed: {titles}")
 
     buttons = [o for o in named(objects, "全网解析") if o.get_role() == Atspi.Role.PUSH_BUTTON]
     if not buttons:
         failures.append("no button 全网解析")
     else:
-        action = buttons[0].get_action_iface() if hasattr(buttons[0], "get_action_iface") else buttons[0]
-        action.do_action(0)
+        buttons[0].get_action_iface().do_action(0)
         deadline = time.time() + 30
         second = []
         while time.time() < deadline and not second:
