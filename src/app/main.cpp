@@ -39,8 +39,9 @@ void reportProblems(const zedade::Configuration& configuration) {
 }
 
 // A second start asked for the program: its main window comes to the front, or, once that is
-// closed, another window of the program that is still open.
-void raiseProgramWindow() {
+// closed, another window of the program that is still open. The second start's activation token
+// is where Qt's Wayland plugin takes the token for the next activation from.
+void raiseProgramWindow(const QByteArray& activationToken) {
   QWidget* window = nullptr;
   if (zedade::Program* program = zedade::Program::current()) window = program->mainWindow();
   if (!window || !window->isVisible()) {
@@ -50,6 +51,7 @@ void raiseProgramWindow() {
     }
   }
   if (!window) return;  // still starting: the window appears when the start-up check is done
+  if (!activationToken.isEmpty()) qputenv("XDG_ACTIVATION_TOKEN", activationToken);
   if (window->isMinimized()) window->showNormal();
   window->raise();
   window->activateWindow();
@@ -88,7 +90,7 @@ int main(int argc, char** argv) {
 
   // One running copy per user and display: a second start brings the first to the front and ends.
   zedade::RunningCopy runningCopy(zedade::RunningCopy::DefaultSocketPath());
-  if (runningCopy.askRunningCopyToRaise()) return 0;
+  if (runningCopy.askRunningCopyToRaise(qgetenv("XDG_ACTIVATION_TOKEN"))) return 0;
   if (!runningCopy.listen(raiseProgramWindow)) {
     std::fprintf(stderr, "zedade: %s cannot be made; a second start will open a second window\n",
                  qPrintable(runningCopy.socketPath()));

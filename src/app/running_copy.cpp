@@ -4,6 +4,7 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/instance_key.h"
@@ -11,7 +12,8 @@
 namespace zedade {
 namespace {
 
-constexpr QByteArrayView kRaiseRequest = "raise\n";
+// One line each way: "raise" and the activation token, if any; then "raised".
+constexpr QByteArrayView kRaiseRequest = "raise";
 constexpr QByteArrayView kRaisedAnswer = "raised\n";
 // A live copy answers from its event loop at once; a copy busy in a long handler still answers
 // within this time, since its nested loops (message boxes, the announcement's wait) keep running.
@@ -37,18 +39,22 @@ QString RunningCopy::DefaultSocketPath() {
   return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + u'/' + QString::fromStdString(name);
 }
 
-bool RunningCopy::askRunningCopyToRaise() {
+bool RunningCopy::askRunningCopyToRaise(const QByteArray& activationToken) {
   QLocalSocket socket;
   socket.connectToServer(m_socketPath);
   if (!socket.waitForConnected(kConnectMs)) return false;  // nobody there, or a stale socket file
-  socket.write(kRaiseRequest.data(), kRaiseRequest.size());
+  // A token is printable ASCII without spaces; anything else is not handed on.
+  const bool plain =
+      std::all_of(activationToken.begin(), activationToken.end(), [](char c) { return c > ' ' && c < 127; });
+  socket.write(kRaiseRequest.toByteArray() +
+               (plain && !activationToken.isEmpty() ? ' ' + activationToken : QByteArray()) + '\n');
   if (!socket.waitForBytesWritten(kConnectMs)) return false;
   QByteArray answer;
   while (!answer.endsWith('\n') && socket.waitForReadyRead(kAnswerMs)) answer += socket.readAll();
   return answer == kRaisedAnswer;
 }
 
-bool RunningCopy::listen(std::function<void()> raise) {
+bool RunningCopy::listen(std::function<void(const QByteArray&)> raise) {
   m_raise = std::move(raise);
   if (m_server.listen(m_socketPath)) return true;
   // A socket file is there, but askRunningCopyToRaise() found nobody answering behind it: a copy
@@ -62,9 +68,9 @@ void RunningCopy::onNewConnection() {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
       if (!socket->canReadLine()) return;
-      const QByteArray request = socket->readLine();
-      if (request == kRaiseRequest) {
-        if (m_raise) m_raise();
+      const QList<QByteArray> request = socket->readLine().trimmed().split(' ');
+      if (request.size() <= 2 && request[0] == kRaiseRequest) {
+        if (m_raise) m_raise(request.value(1));
         socket->write(kRaisedAnswer.data(), kRaisedAnswer.size());
         socket->flush();
       }

@@ -23,12 +23,14 @@ class RunningCopy final : public QObject {
   // fallback folder) and the display's name. Needs the application object.
   static QString DefaultSocketPath();
 
-  // Asks a running copy to come to the front. true when one answered: this start should end.
-  bool askRunningCopyToRaise();
+  // Asks a running copy to come to the front, handing on the desktop's activation token of this
+  // start (Wayland's XDG_ACTIVATION_TOKEN; may be empty), without which a compositor may refuse to
+  // give the running copy the focus. true when one answered: this start should end.
+  bool askRunningCopyToRaise(const QByteArray& activationToken = {});
 
-  // Becomes the running copy: every later start calls `raise` (on this thread, from the event
-  // loop). false when the socket cannot be made; the program then runs without the guard.
-  bool listen(std::function<void()> raise);
+  // Becomes the running copy: every later start calls `raise` with its token (on this thread, from
+  // the event loop). false when the socket cannot be made; the program then runs without the guard.
+  bool listen(std::function<void(const QByteArray& activationToken)> raise);
 
   const QString& socketPath() const { return m_socketPath; }
 
@@ -37,7 +39,7 @@ class RunningCopy final : public QObject {
 
   QString m_socketPath;
   QLocalServer m_server;
-  std::function<void()> m_raise;
+  std::function<void(const QByteArray&)> m_raise;
 };
 
 }  // namespace zedade

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "../support/qt_wait.h"
 #include "app/instance_key.h"
@@ -50,9 +51,9 @@ TEST(InstanceSocketNameTest, OneNamePerDisplayAndNeverAPath) {
 
 // A second start runs in a process of its own; here it asks from another thread, since the
 // running copy answers from this thread's event loop.
-bool secondStartFindsRunningCopy(const QString& path) {
+bool secondStartFindsRunningCopy(const QString& path, const QByteArray& token = {}) {
   std::atomic<int> result{-1};
-  std::thread second([&] { result = RunningCopy(path).askRunningCopyToRaise() ? 1 : 0; });
+  std::thread second([&] { result = RunningCopy(path).askRunningCopyToRaise(token) ? 1 : 0; });
   waitUntil([&] { return result >= 0; }, 20000);
   second.join();
   return result == 1;
@@ -67,21 +68,22 @@ class RunningCopyTest : public ::testing::Test {
 TEST_F(RunningCopyTest, ASecondStartRaisesTheRunningCopyAndEnds) {
   RunningCopy first(socketPath());
   ASSERT_FALSE(first.askRunningCopyToRaise());  // nobody runs yet
-  int raised = 0;
-  ASSERT_TRUE(first.listen([&] { ++raised; }));
+  std::vector<QByteArray> tokens;
+  ASSERT_TRUE(first.listen([&](const QByteArray& token) { tokens.push_back(token); }));
   EXPECT_TRUE(secondStartFindsRunningCopy(socketPath()));
-  EXPECT_EQ(raised, 1);
-  EXPECT_TRUE(secondStartFindsRunningCopy(socketPath()));
-  EXPECT_EQ(raised, 2);
+  // The desktop's activation token reaches the running copy; one that is no plain token does not.
+  EXPECT_TRUE(secondStartFindsRunningCopy(socketPath(), "kwin-1234_TIME5678"));
+  EXPECT_TRUE(secondStartFindsRunningCopy(socketPath(), "two words\nraise"));
+  EXPECT_EQ(tokens, (std::vector<QByteArray>{"", "kwin-1234_TIME5678", ""}));
 }
 
 TEST_F(RunningCopyTest, CopiesWithTheirOwnRuntimeFoldersRunSideBySide) {
   QTemporaryDir otherRuntime;
   RunningCopy first(socketPath());
-  ASSERT_TRUE(first.listen([] {}));
+  ASSERT_TRUE(first.listen([](const QByteArray&) {}));
   RunningCopy other(otherRuntime.filePath(QStringLiteral("zedade-_0.socket")));
   EXPECT_FALSE(other.askRunningCopyToRaise());
-  EXPECT_TRUE(other.listen([] {}));
+  EXPECT_TRUE(other.listen([](const QByteArray&) {}));
 }
 
 TEST_F(RunningCopyTest, ASocketLeftByAKilledCopyDoesNotKeepTheProgramFromStarting) {
@@ -99,7 +101,7 @@ TEST_F(RunningCopyTest, ASocketLeftByAKilledCopyDoesNotKeepTheProgramFromStartin
   RunningCopy next(socketPath());
   EXPECT_FALSE(next.askRunningCopyToRaise());
   int raised = 0;
-  ASSERT_TRUE(next.listen([&] { ++raised; }));
+  ASSERT_TRUE(next.listen([&](const QByteArray&) { ++raised; }));
   EXPECT_TRUE(secondStartFindsRunningCopy(socketPath()));  // the new copy answers in its place
   EXPECT_EQ(raised, 1);
 }
@@ -111,7 +113,7 @@ TEST_F(RunningCopyTest, AnOrdinaryFileInThePlaceOfTheSocketIsReplacedToo) {
   leftover.close();
   RunningCopy next(socketPath());
   EXPECT_FALSE(next.askRunningCopyToRaise());
-  EXPECT_TRUE(next.listen([] {}));
+  EXPECT_TRUE(next.listen([](const QByteArray&) {}));
 }
 
 }  // namespace
