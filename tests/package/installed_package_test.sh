@@ -145,16 +145,13 @@ wait_for() {  # seconds, then a command that succeeds once the thing is there
   done
   return 1
 }
-# The window that has the keyboard focus, and the topmost of the program's visible windows (the
-# X server lists a window's children bottom to top).
-focused_is() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+# The topmost of the program's visible windows (xwininfo lists the root's children top first).
 topmost() {
-  local ours top=""
+  local ours
   ours=" $(xdotool search --onlyvisible --pid "$zedade" 2>/dev/null | tr '\n' ' ') "
   for w in $(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'); do
-    [[ "$ours" == *" $((w)) "* ]] && top=$((w))
+    [[ "$ours" == *" $((w)) "* ]] && { echo $((w)); return; }
   done
-  echo "$top"
 }
 requested() { grep -qF "request: $1" "$evidence/standin.log"; }
 box_shown() { box=$(find_window box); [ -n "$box" ]; }
@@ -208,11 +205,12 @@ startup_class=$(sed -n 's/^StartupWMClass=//p' /usr/share/applications/zedade.de
 # A second start while the program runs (a double click in the menu): the running copy's main
 # window comes to the front and the second start ends with 0, without a window of its own. The
 # second player window goes on top first ("全网解析", 80 x 24 at 744,120, on the window itself).
+# Whether the raised window also gets the keyboard focus is the window manager's decision (there is
+# none here), so only the stacking is checked.
 eval "$(xdotool getwindowgeometry --shell "$main")"
 xdotool mousemove $((X + 784)) $((Y + 132)) click 1
 full_shown() { full=$(find_window 839); [ -n "$full" ]; }
 wait_for 30 full_shown || fail "the second player window did not open"
-xdotool windowfocus --sync "$full"  # as a click on it would, with a window manager
 top_before=$(topmost)
 [ "$top_before" = "$full" ] || fail "the second player window is not on top ($top_before; main $main, full $full)"
 set +e
@@ -221,10 +219,14 @@ second_code=$?
 set -e
 [ "$second_code" -eq 0 ] || { cat "$evidence/second-start.log"; fail "the second start ended with $second_code"; }
 running || fail "the running copy ended on the second start"
-wait_for 10 focused_is "$main" || fail "the second start did not bring the main window to the front (focus: $(xdotool getwindowfocus))"
-[ "$(topmost)" = "$main" ] || fail "the main window is not on top after the second start"
+main_on_top() { [ "$(topmost)" = "$main" ]; }
+wait_for 10 main_on_top || fail "the second start did not bring the main window to the front (top: $(topmost))"
 [ "$(xdotool search --onlyvisible --pid "$zedade" 2>/dev/null | wc -l)" -eq 2 ] || fail "windows were added or lost"
-say "second start: exit code 0, the running main window raised and focused"
+say "second start: exit code 0, the running main window raised"
+# Esc closes the second player window (the program runs on while any of its windows is open).
+xdotool windowfocus --sync "$full" key Escape
+full_gone() { [ -z "$(find_window 839)" ]; }
+wait_for 10 full_gone || fail "Esc did not close the second player window"
 
 xdotool windowfocus --sync "$main" key Escape
 for _ in $(seq 1 120); do running || break; sleep 0.25; done
