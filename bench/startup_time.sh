@@ -65,7 +65,8 @@ start_once() {
   beacons=$(grep -c '^loaded ' "$scratch/standin.log" || true)
   t0=$(date +%s%N)
   case $name in
-    program) DISPLAY=:$display "$program" >/dev/null 2>&1 & ;;
+    # A runtime folder of its own: a start never meets the previous round's copy, still ending.
+    program) DISPLAY=:$display XDG_RUNTIME_DIR=$(mktemp -d "$scratch/runtime-XXXXXX") "$program" >/dev/null 2>&1 & ;;
     bare) DISPLAY=:$display "$bare" "$start_address" >/dev/null 2>&1 & ;;
   esac
   app_pid=$!

@@ -1,19 +1,39 @@
 #!/usr/bin/env bash
-# Builds the Debian package zedade_<version>_amd64.deb (Release, the configured outside hosts),
-# checks it with lintian, and prints its path on the last line.
+# Builds the Debian source and binary packages from debian/ (dpkg-buildpackage on a copy of the
+# source tree in build/package/, so the working tree stays clean), checks them with lintian, and
+# prints the binary package's path on the last line.
+#
+# ZEDADE_CMAKE_OPTIONS passes CMake options on to the build, e.g. a release's outside hosts:
+#   ZEDADE_CMAKE_OPTIONS="-DZEDADE_ANNOUNCEMENT_URL=https://… -DZEDADE_UPDATE_PUBLIC_KEY=…" scripts/package.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
-cmake --preset default > build-package-configure.log 2>&1 || { cat build-package-configure.log; exit 1; }
-rm -f build-package-configure.log
-cmake --build --preset default -j2
-(cd build/default && cpack -G DEB > cpack.log 2>&1) || { cat build/default/cpack.log; exit 1; }
+[ "${ZEDADE_SKIP_DEPS:-}" = 1 ] || bash scripts/install-deps.sh
 
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/default/CMakeCache.txt)
-deb="$(pwd)/build/default/zedade_${version}_$(dpkg --print-architecture).deb"
+# The package carries the program's own version: the changelog's top entry must name it.
+version=$(sed -n 's/^project(Zedade VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+changelog_version=$(dpkg-parsechangelog -l debian/changelog -S Version)
+if [ "$version" != "$changelog_version" ]; then
+  echo "package.sh: debian/changelog is at $changelog_version, the program at $version; add a changelog entry" >&2
+  exit 1
+fi
+
+out="$(pwd)/build/package"
+src="$out/zedade-$version"
+rm -rf "$out"
+mkdir -p "$src"
+tar --exclude=./build --exclude=./.git --exclude=./out -cf - . | tar -xf - -C "$src"
+
+(cd "$src" && dpkg-buildpackage -us -uc -j2) > "$out/build.log" 2>&1 || {
+  tail -n 60 "$out/build.log"
+  echo "package.sh: dpkg-buildpackage failed; the whole log is $out/build.log" >&2
+  exit 1
+}
+
+arch=$(dpkg --print-architecture)
+deb="$out/zedade_${version}_${arch}.deb"
 [ -f "$deb" ] || { echo "package.sh: $deb was not made" >&2; exit 1; }
 
-# An error of lintian fails the package; its warnings are shown.
-lintian --fail-on error "$deb" >&2
+# The source and the binary package, as the changes file lists them: any error or warning fails.
+lintian --fail-on error,warning "$out/zedade_${version}_${arch}.changes" >&2
 echo "$deb"

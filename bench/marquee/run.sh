@@ -80,7 +80,8 @@ measure() {
       standin_start "$build" "$port" --announce-version 1.0 --notice-chars "$chars" ||
         { echo "the stand-in site did not answer on port $port" >&2; return 1; }
       [[ $(announced_notice_chars) == "$chars" ]] || { echo "the stand-in announced another notice" >&2; return 1; }
-      DISPLAY=:$display "$program" >/dev/null 2>&1 &
+      # A runtime folder of its own: a start never meets the previous round's copy, still ending.
+      DISPLAY=:$display XDG_RUNTIME_DIR=$(mktemp -d "$scratch/runtime-XXXXXX") "$program" >/dev/null 2>&1 &
       app_pid=$! ;;
     rtl | lines | plain3m)
       local shape=$name bytes

@@ -11,9 +11,11 @@
 #include "app/command_line.h"
 #include "app/config_problems.h"
 #include "app/program.h"
+#include "app/running_copy.h"
 #include "config/user_config.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
+#include "ui/main_window.h"
 
 namespace {
 
@@ -37,6 +39,25 @@ void startUpMessage(QtMsgType type, const QMessageLogContext& context, const QSt
   std::fprintf(stderr, "zedade: could not start: %s\n", message.toLocal8Bit().constData());
   std::fflush(nullptr);
   std::_Exit(-1);
+}
+
+// A second start asked for the program: its main window comes to the front, or, once that is
+// closed, another window of the program that is still open. The second start's activation token
+// is where Qt's Wayland plugin takes the token for the next activation from.
+void raiseProgramWindow(const QByteArray& activationToken) {
+  QWidget* window = nullptr;
+  if (zedade::Program* program = zedade::Program::current()) window = program->mainWindow();
+  if (!window || !window->isVisible()) {
+    window = nullptr;
+    for (QWidget* candidate : QApplication::topLevelWidgets()) {
+      if (candidate->isVisible() && candidate->isWindow()) window = candidate;
+    }
+  }
+  if (!window) return;  // still starting: the window appears when the start-up check is done
+  if (!activationToken.isEmpty()) qputenv("XDG_ACTIVATION_TOKEN", activationToken);
+  if (window->isMinimized()) window->showNormal();
+  window->raise();
+  window->activateWindow();
 }
 
 }  // namespace
@@ -68,6 +89,15 @@ int main(int argc, char** argv) {
   qInstallMessageHandler(g_qtMessages);
   QApplication::setApplicationName(QStringLiteral("Zedade"));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/zedade/icon.png")));
+  QGuiApplication::setDesktopFileName(QStringLiteral("zedade"));  // the desktop entry: Wayland's app id
+
+  // One running copy per user and display: a second start brings the first to the front and ends.
+  zedade::RunningCopy runningCopy(zedade::RunningCopy::DefaultSocketPath());
+  if (runningCopy.askRunningCopyToRaise(qgetenv("XDG_ACTIVATION_TOKEN"))) return 0;
+  if (!runningCopy.listen(raiseProgramWindow)) {
+    std::fprintf(stderr, "zedade: %s cannot be made; a second start will open a second window\n",
+                 qPrintable(runningCopy.socketPath()));
+  }
   zedade::ReportConfigurationProblems(configuration);
   try {
     zedade::Program program(zedade::Addresses::fromConfiguration(configuration));

@@ -13,6 +13,7 @@
 #include "platform/html_viewer.h"
 #include "platform/timer.h"
 #include "ui/cached_label.h"
+#include "ui/keyboard.h"
 #include "ui/list_view.h"
 #include "ui/tree_box.h"
 #include "ui/window_registry.h"
@@ -88,6 +89,7 @@ Form::Form(const WindowSpec& layout) : QWidget(nullptr), m_layout(layout) {
   }
   // Later siblings stack above earlier ones, so the layout (top first) is built from its end.
   for (auto it = layout.controls.rbegin(); it != layout.controls.rend(); ++it) createControl(*it);
+  SetReadingTabOrder(this);
 
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   escape->setContext(Qt::WindowShortcut);
@@ -145,6 +147,7 @@ void Form::createControl(const ControlSpec& row) {
       auto* button = new QPushButton(text, parent);
       button->setAutoDefault(false);
       button->setDefault(false);
+      PressOnReturn(button);
       widget = button;
       break;
     }

@@ -10,7 +10,9 @@
 
 namespace zedade::ui {
 
-FullParseWindow::FullParseWindow() : Form(FullParseWindowLayout()) {}
+FullParseWindow::FullParseWindow() : Form(FullParseWindowLayout()) {
+  browser()->setAccessibleName(QStringLiteral("全网解析播放器"));
+}
 
 FullParseWindow* FullParseWindow::Open(const std::function<void(FullParseWindow&)>& bind) {
   if (FullParseWindow* open = s_current.data()) {

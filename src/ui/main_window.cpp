@@ -22,6 +22,9 @@ constexpr const char* kSiteItems[] = {
     "优酷视频", "土豆视频", "乐视视频",     "腾讯视频",    "爱奇艺",      "迅雷看看",    "PPTV聚力", "芒果TV",
     "风行网",   "暴风影音", "电视直播导航", "LOL斗鱼直播", "LOL雅虎直播", "LOL战旗直播", "风云直播", "搜狐视频"};
 
+// The columns' names for a screen reader: two of the (hidden) headers read "地址" alike.
+constexpr const char* kResultColumnNames[] = {"空白列", "视频地址", "选集标题"};
+
 // The selection shows only while the control has the focus.
 void hideSelectionWithoutFocus(QAbstractItemView* view) {
   QPalette palette = view->palette();
@@ -35,6 +38,11 @@ void hideSelectionWithoutFocus(QAbstractItemView* view) {
 MainWindow::MainWindow() : Form(MainWindowLayout()) {
   setUpResultList();
   setUpSiteTree();
+  // What a screen reader says for the controls that show no caption of their own.
+  searchBox()->setAccessibleName(QStringLiteral("搜索地址"));
+  resultList()->setAccessibleName(QStringLiteral("搜索结果"));
+  siteTree()->setAccessibleName(QStringLiteral("视频网站导航"));
+  browser()->setAccessibleName(QStringLiteral("播放器"));
 }
 
 MainWindow* MainWindow::Load(const std::function<void(MainWindow&)>& createdHandler) {
@@ -102,6 +110,7 @@ void MainWindow::setUpResultList() {
   list->header()->setMinimumSectionSize(1);
   for (int column = 0; column < 3; ++column) {
     list->headerItem()->setTextAlignment(column, alignments[column]);
+    list->headerItem()->setData(column, Qt::AccessibleTextRole, QString::fromUtf8(kResultColumnNames[column]));
     list->setColumnWidth(column, widths[column]);
   }
   list->header()->setSectionResizeMode(QHeaderView::Fixed);

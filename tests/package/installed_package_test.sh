@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The Debian package as a person meets it: built, installed with dpkg (apt-get fetching what it
+# The Debian package as a person meets it: built from the source package (and checked by
+# lintian, in scripts/package.sh), installed with dpkg (apt-get fetching what it
 # lacks), and started from /usr/bin by an ordinary user under X with Chromium's sandbox on. The
 # user's configuration file points the parsing services, the announcement and the start video at
 # the stand-in site on 127.0.0.1. Checks: the up-to-date box appears, the start video's request and
@@ -26,7 +27,9 @@ evidence="$repo/build/package-test"
 rm -rf "$evidence"
 mkdir -p "$evidence"
 deb=$(bash "$repo/scripts/package.sh" | tail -n 1)
-standin="$repo/build/default/tools/standin-site/zedade-standin"
+# The stand-in site comes from the package's own build tree.
+standin=$(ls "$repo"/build/package/zedade-*/obj-*/tools/standin-site/zedade-standin 2>/dev/null | head -n 1)
+[ -x "$standin" ] || fail "the stand-in site was not built with the package"
 say "package $deb"
 
 user="zedade-t$$"
@@ -142,6 +145,14 @@ wait_for() {  # seconds, then a command that succeeds once the thing is there
   done
   return 1
 }
+# The topmost of the program's visible windows (xwininfo lists the root's children top first).
+topmost() {
+  local ours
+  ours=" $(xdotool search --onlyvisible --pid "$zedade" 2>/dev/null | tr '\n' ' ') "
+  for w in $(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'); do
+    [[ "$ours" == *" $((w)) "* ]] && { echo $((w)); return; }
+  done
+}
 requested() { grep -qF "request: $1" "$evidence/standin.log"; }
 box_shown() { box=$(find_window box); [ -n "$box" ]; }
 main_shown() { main=$(find_window 986); [ -n "$main" ]; }
@@ -185,6 +196,37 @@ if [ "$sandbox" = on ]; then
   say "sandbox on: $sandboxed browser process(es) under seccomp in a user namespace of their own"
 fi
 import -window root "$evidence/playing.png" 2>/dev/null || true
+
+# The menu entry's StartupWMClass names the main window's class, so a desktop ties them together.
+wm_class=$(xprop -id "$main" WM_CLASS)
+startup_class=$(sed -n 's/^StartupWMClass=//p' /usr/share/applications/zedade.desktop)
+[[ "$wm_class" == *", \"$startup_class\"" ]] || fail "StartupWMClass=$startup_class, but the window's class is: $wm_class"
+
+# A second start while the program runs (a double click in the menu): the running copy's main
+# window comes to the front and the second start ends with 0, without a window of its own. The
+# second player window goes on top first ("全网解析", 80 x 24 at 744,120, on the window itself).
+# Whether the raised window also gets the keyboard focus is the window manager's decision (there is
+# none here), so only the stacking is checked.
+eval "$(xdotool getwindowgeometry --shell "$main")"
+xdotool mousemove $((X + 784)) $((Y + 132)) click 1
+full_shown() { full=$(find_window 839); [ -n "$full" ]; }
+wait_for 30 full_shown || fail "the second player window did not open"
+top_before=$(topmost)
+[ "$top_before" = "$full" ] || fail "the second player window is not on top ($top_before; main $main, full $full)"
+set +e
+(as_user DISPLAY="$display" "${sandbox_env[@]}" timeout 60 /usr/bin/zedade) > "$evidence/second-start.log" 2>&1
+second_code=$?
+set -e
+[ "$second_code" -eq 0 ] || { cat "$evidence/second-start.log"; fail "the second start ended with $second_code"; }
+running || fail "the running copy ended on the second start"
+main_on_top() { [ "$(topmost)" = "$main" ]; }
+wait_for 10 main_on_top || fail "the second start did not bring the main window to the front (top: $(topmost))"
+[ "$(xdotool search --onlyvisible --pid "$zedade" 2>/dev/null | wc -l)" -eq 2 ] || fail "windows were added or lost"
+say "second start: exit code 0, the running main window raised"
+# Esc closes the second player window (the program runs on while any of its windows is open).
+xdotool windowfocus --sync "$full" key Escape
+full_gone() { [ -z "$(find_window 839)" ]; }
+wait_for 10 full_gone || fail "Esc did not close the second player window"
 
 xdotool windowfocus --sync "$main" key Escape
 for _ in $(seq 1 120); do running || break; sleep 0.25; done
