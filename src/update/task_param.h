@@ -69,10 +69,10 @@ struct DownloadTuning {
 DownloadTuning DefaultDownloadTuning();
 void SetDefaultDownloadTuning(const DownloadTuning& tuning);
 
-// Judges a task's whole file before it gets its final name, on the downloader's thread, from the
-// partial file's path: an empty answer accepts it; otherwise the answer (UTF-8) is why not, and
-// the file is removed.
-using TaskFileCheck = std::function<std::string(const std::string& partPath)>;
+// Judges a task's whole file before it gets its final name, on the downloader's thread, through
+// the descriptor that wrote it (read it with pread): an empty answer accepts it; otherwise the
+// answer (UTF-8) is why not, and the file is removed.
+using TaskFileCheck = std::function<std::string(int fd)>;
 
 // Holds at most one running task. Created empty; the downloader comes into being with the first
 // task. Destroying it destroys that Downloader, which stops a running task as ~Downloader says

@@ -347,5 +347,21 @@ TEST_F(PartFileTest, AbandonRemovesThePartialFileAndRestartEmptiesIt) {
   EXPECT_TRUE(names().empty()) << "a file neither committed nor left is removed with its owner";
 }
 
+TEST_F(PartFileTest, CommitFailsWhenEveryNameIsTaken) {
+  PartFile file;
+  ASSERT_TRUE(file.create(at("f.bin"), false));
+  ASSERT_TRUE(file.writeAt("new", 3, 0));
+  write(at("f.bin"), "taken");
+  for (int k = 1; k <= PartFile::kMaxAlternatives; ++k) write(at("f (" + std::to_string(k) + ").bin"), "taken");
+  EXPECT_FALSE(file.commit());
+  EXPECT_NE(file.error().find("no free name"), std::string::npos) << file.error();
+  EXPECT_TRUE(file.isOpen()) << "the partial file stays for its owner to remove";
+  EXPECT_EQ(read(file.partPath()), "new");
+  EXPECT_EQ(read(at("f.bin")), "taken");
+  EXPECT_EQ(read(at("f (10000).bin")), "taken");
+  file.abandon();
+  EXPECT_EQ(names().size(), static_cast<size_t>(PartFile::kMaxAlternatives) + 1);
+}
+
 }  // namespace
 }  // namespace zedade::download

@@ -132,6 +132,7 @@ class Transfer {
   void startOver();
   Decision decide(Connection& probe);
   bool openFile(const std::string& serverName);
+  void notePartPath(const std::string& path);
   void finish(DownloadResult& result);
   void fail(DownloadFailure why, std::string reason, long status = 0) {
     if (!m_failure.empty()) return;
@@ -160,9 +161,10 @@ class Transfer {
   // What the connections' threads hand to the task's thread.
   std::mutex m_inboxMutex;
   std::condition_variable m_verdictGiven;
-  std::vector<Connection*> m_toJudge;  // waiting in their body callback for a verdict
-  std::vector<Connection*> m_ended;    // their threads are done with them
-  std::vector<std::unique_ptr<Connection>> m_connections;
+  std::vector<Connection*> m_toJudge;                      // waiting in their body callback for a verdict
+  std::vector<Connection*> m_ended;                        // their threads are done with them
+  std::vector<std::unique_ptr<Connection>> m_connections;  // those not yet retired
+  int m_nextIndex = 0;
   std::vector<Ask> m_asks;  // waiting for their time
   int m_active = 0;
   bool m_decided = false;
@@ -197,7 +199,7 @@ void Transfer::addConnection(const Ask& ask) {
   auto connection = std::make_unique<Connection>();
   Connection& c = *connection;
   c.transfer = this;
-  c.index = static_cast<int>(m_connections.size());
+  c.index = m_nextIndex++;
   c.ask = ask;
   c.position = ask.begin;
   c.added = c.lastActivity = c.windowStart = SteadyClock::now();
@@ -465,7 +467,13 @@ bool Transfer::openFile(const std::string& serverName) {
     fail(DownloadFailure::Disk, m_file.error());
     return false;
   }
+  notePartPath(m_file.partPath());
   return true;
+}
+
+void Transfer::notePartPath(const std::string& path) {
+  std::lock_guard lock(m_shared.mutex);
+  m_shared.partPath = path;
 }
 
 bool Transfer::flush(Connection& c) {
@@ -531,6 +539,11 @@ void Transfer::finishConnection(Connection& c) {
   } else if (c.cutFor != DownloadFailure::None) {
     why = c.cutFor;
     reason = c.cutReason;
+  } else if (code == CURLE_UNSUPPORTED_PROTOCOL || code == CURLE_TOO_MANY_REDIRECTS) {
+    // Only a redirect gets here (the address's own scheme was checked at the start): asking again
+    // would be led the same way.
+    fail(code == CURLE_TOO_MANY_REDIRECTS ? DownloadFailure::TooManyRedirects : DownloadFailure::RedirectRefused,
+         Describe(c, code));
   } else if (code != CURLE_OK) {
     const bool noConnection =
         code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY;
@@ -568,9 +581,12 @@ void Transfer::endConnections(bool reportEnds) {
     --m_active;
     if (reportEnds) emit(download_event::kConnectionEnded, c->index, c->position - c->ask.begin, 0);
   }
-  std::lock_guard lock(m_inboxMutex);  // what they handed over while leaving
-  m_toJudge.clear();
-  m_ended.clear();
+  {
+    std::lock_guard lock(m_inboxMutex);  // what they handed over while leaving
+    m_toJudge.clear();
+    m_ended.clear();
+  }
+  m_connections.clear();
 }
 
 // Waits until a connection has news or the owner stops the task, at most kPollMs.
@@ -596,13 +612,16 @@ void Transfer::handleNews() {
     finishConnection(*c);
     retire(*c);
   }
+  // A server that drops every connection makes many: each goes as soon as it has ended.
+  if (!ended.empty()) std::erase_if(m_connections, [](const auto& c) { return !c->live; });
 }
 
-// Waits for the connection's thread, if any, and frees its handles; its easy handle has left its
-// multi handle already.
+// Waits for the connection's thread, if any, and frees its handles and its buffer; its easy handle
+// has left its multi handle already. The connection itself goes with the next clean-up of the list.
 void Transfer::retire(Connection& c) {
   if (c.thread.joinable()) c.thread.join();
   c.live = false;
+  std::string().swap(c.unwritten);
   curl_multi_cleanup(c.multi);
   curl_easy_cleanup(c.easy);
   c.multi = nullptr;
@@ -671,15 +690,15 @@ bool Transfer::cutIfOverdue(Connection& c) {
 void Transfer::finish(DownloadResult& result) {
   result.bytes = m_shared.done.load();
   result.size = m_size.value_or(-1);
+  // The partial file goes on every way out but a commit.
+  struct Forget {
+    Transfer& transfer;
+    ~Forget() { transfer.notePartPath({}); }
+  } forget{*this};
   if (stopping()) {
     result.failure = DownloadFailure::Stopped;
     result.error = "stopped";
-    // What came stays for the user, unless nothing did.
-    if (result.bytes == 0) {
-      m_file.abandon();
-    } else {
-      m_file.leave();
-    }
+    m_file.abandon();  // nothing would resume it, and it may hold the whole file's size
     return;
   }
   if (m_failure.empty() && m_size && result.bytes != *m_size)
@@ -687,8 +706,8 @@ void Transfer::finish(DownloadResult& result) {
   if (m_failure.empty() && !m_file.isOpen()) fail(DownloadFailure::Disk, "no file was written");
   if (m_failure.empty() && m_request.verify) {
     std::string refusal;
-    const std::string partPath = m_file.partPath();
-    if (!m_shared.callOut([&] { refusal = m_request.verify(partPath); })) {
+    const int fd = m_file.fd();
+    if (!m_shared.callOut([&] { refusal = m_request.verify(fd); })) {
       result.failure = DownloadFailure::Stopped;
       result.error = "stopped";
       m_file.abandon();
