@@ -20,10 +20,12 @@ using TaskEventCallback = std::function<int(int type, int connection, int64_t va
 // Receives each status message of the downloader, on its thread.
 using TaskLogCallback = std::function<void(const Text& message)>;
 
+// The task kind in TaskParam::Flags (8192 would be an upload, which this downloader does not do).
 inline constexpr int32_t kTaskDownload = 4096;
-inline constexpr int32_t kTaskUpload = 8192;
 
-// A download task's parameters, at their start-up defaults. Texts are GBK.
+// A download task's parameters, at their start-up defaults: the program's task record, its twenty
+// fields in their order. Texts are GBK. SendBlockSize and UploadName belong to uploads, which this
+// downloader does not do: they keep the record whole, and nothing reads them.
 struct TaskParam {
   int32_t Flags = 1;
   Text Url;

@@ -10,6 +10,7 @@
 #include "platform/curl_init.h"
 #include "platform/download/download_naming.h"
 #include "platform/download/task_state.h"
+#include "platform/download/transfer.h"
 #include "platform/url.h"
 
 namespace zedade {

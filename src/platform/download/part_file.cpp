@@ -102,11 +102,6 @@ std::string PartFile::WriteFailure(int error) { return std::string("cannot write
 
 bool PartFile::IsLackOfSpace(int error) { return error == ENOSPC || error == EDQUOT; }
 
-bool PartFile::writeAt(const char* data, size_t size, int64_t offset) {
-  const int error = WriteFully(m_fd, data, size, offset);
-  return error == 0 || fail("cannot write the file", error);
-}
-
 bool PartFile::restart() {
   if (::ftruncate(m_fd, 0) != 0) return fail("cannot empty " + m_partPath, errno);
   return true;

@@ -31,8 +31,8 @@ class PartFile final {
   // system has less space free.
   bool reserve(int64_t size);
 
-  bool writeAt(const char* data, size_t size, int64_t offset);
-  // What writeAt's failure with `error` (an errno) reports, and whether it is a lack of space.
+  // What a failed write of the file's bytes (WriteFully) with `error` (an errno) reports, and
+  // whether it is a lack of space.
   static std::string WriteFailure(int error);
   static bool IsLackOfSpace(int error);
 

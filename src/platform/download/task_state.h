@@ -50,9 +50,5 @@ namespace download {
 inline constexpr char kTaskThreadName[] = "zedade-task";
 inline constexpr char kConnectionThreadName[] = "zedade-conn";
 
-// The task's thread: runs the transfer, keeps its result, and sends the final event unless the
-// owner is going.
-void RunTask(const std::shared_ptr<Downloader::Shared>& shared);
-
 }  // namespace download
 }  // namespace zedade
