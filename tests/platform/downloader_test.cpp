@@ -1142,6 +1142,7 @@ TEST(DownloaderTest, ARedirectThatCannotBeFollowedEndsAtOnceWithItsReason) {
 // are (kept to the task's end, 256 buffers of 512 KiB would grow it by 128 MiB).
 TEST(DownloaderTest, MemoryStaysFlatHoweverOftenTheServerDrops) {
   if (testing::kResidentMemoryIncludesShadow) GTEST_SKIP() << "the sanitizer's shadow memory counts as resident";
+  if (testing::kFreedMemoryStaysResident) GTEST_SKIP() << "the sanitizer's quarantine keeps every freed buffer";
   constexpr int64_t kSize = int64_t{256} << 20;
   constexpr int64_t kDropAfter = int64_t{1} << 20;
   // The file's bytes repeat with an odd period, so that the server sends slices of one block and
