@@ -363,5 +363,17 @@ TEST_F(PartFileTest, CommitFailsWhenEveryNameIsTaken) {
   EXPECT_EQ(names().size(), static_cast<size_t>(PartFile::kMaxAlternatives) + 1);
 }
 
+TEST_F(PartFileTest, AFileSwappedInForThePartialOneDoesNotKeepTheFinalName) {
+  PartFile file;
+  ASSERT_TRUE(file.create(at("f.bin"), false));
+  ASSERT_EQ(WriteFully(file.fd(), "checked", 7, 0), 0);
+  write(at("other"), "swapped in");
+  ASSERT_EQ(::rename(at("other").c_str(), file.partPath().c_str()), 0);
+  EXPECT_FALSE(file.commit());
+  EXPECT_NE(file.error().find("took the place"), std::string::npos) << file.error();
+  EXPECT_TRUE(names().empty()) << "neither name is left to a file nobody checked";
+  file.abandon();
+}
+
 }  // namespace
 }  // namespace zedade::download

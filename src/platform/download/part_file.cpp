@@ -135,6 +135,15 @@ bool PartFile::commit() {
     m_finalPath = Alternative(m_wantedPath, k);  // someone took the name meanwhile
   }
   if (!renamed) return fail("no free name left beside " + m_wantedPath, 0);
+  // The rename goes by name: had another file been put in the partial file's place since its bytes
+  // were checked, that file would now bear the final name. It is taken off it again.
+  struct stat written {};
+  struct stat named {};
+  if (::fstat(m_fd, &written) != 0 || ::lstat(m_finalPath.c_str(), &named) != 0 || written.st_dev != named.st_dev ||
+      written.st_ino != named.st_ino) {
+    ::unlink(m_finalPath.c_str());
+    return fail("another file took the place of " + m_partPath, 0);
+  }
   ::close(m_fd);
   m_fd = -1;
   m_partPath.clear();

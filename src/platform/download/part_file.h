@@ -41,7 +41,9 @@ class PartFile final {
 
   // Writes the file's data to the disk, closes the file and gives it its final name (another free
   // one when the name was taken meanwhile and replacing was not allowed). Fails when no name up to
-  // "name (kMaxAlternatives).ext" is free; on failure the partial file stays open.
+  // "name (kMaxAlternatives).ext" is free, and when the file that got the final name is not the
+  // one written (another was put in the partial file's place); on failure the partial file stays
+  // open.
   bool commit();
 
   // Closes and removes the partial file.
