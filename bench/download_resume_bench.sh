@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
-# The update's own costs beside the plain download (bench/download_bench.sh):
-#  1. verification: the Ed25519 check of a 1 GiB file, in MB/s (goal: at least 1000);
-#  2. resuming: a 1 GiB download from a loopback server that drops every connection after each
-#     64 MiB of its body, by the program's downloader (3 connections) and by aria2c -x3 -s3 with
-#     its own retries, beside our downloader on the same server when it drops nothing (goals: the
-#     dropping run within 1.5x of the undisturbed one, and no slower than aria2c's dropping run).
+# The update's resuming (the signature check is bench/update_verify_bench.sh): a 1 GiB download
+# from a loopback server that drops every connection after each 64 MiB of its body, by the
+# program's downloader (3 connections) and by aria2c -x3 -s3 with its own retries, beside our
+# downloader on the same server when it drops nothing (goals: the dropping run within 1.5x of the
+# undisturbed one, and no slower than aria2c's dropping run).
 # Every run's output is compared with the served file; a run that fails or times out is reported
 # as failed, never as a figure. The contenders' order rotates from round to round.
 #
@@ -26,7 +25,6 @@ limit=${TIMEOUT_S:-300}
 missing=()
 command -v aria2c >/dev/null || missing+=(aria2)
 command -v python3 >/dev/null || missing+=(python3)
-command -v openssl >/dev/null || missing+=(openssl)
 if ((${#missing[@]})); then
   apt-get update -qq
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
@@ -34,9 +32,8 @@ fi
 
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEDADE_BUILD_TESTS=OFF \
   -DZEDADE_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j2 --target zedade_download_bench zedade-update-key >/dev/null
+cmake --build "$build" -j2 --target zedade_download_bench >/dev/null
 ours=$build/bench/zedade_download_bench
-keytool=$build/tools/update-key/zedade-update-key
 
 work=$(mktemp -d "${WORK_DIR:-/tmp}/zedade-resume-bench-XXXXXX")
 pids=()
@@ -70,38 +67,6 @@ stats() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END {
   m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
   printf "min %s  median %s  max %s", v[1], m, v[NR] }'; }
 
-# 1. Verification.
-"$keytool" generate "$work/key" >"$work/key.pub"
-"$keytool" sign "$work/key" "$file" >/dev/null
-verify_mbps=
-for round in $(seq "$rounds"); do
-  line=$(timeout "$limit" "$keytool" verify "$(cat "$work/key.pub")" "$file" || true)
-  if [[ $line == valid* ]]; then
-    seconds=$(sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' <<<"$line")
-    verify_mbps+="$(awk -v b="$bytes" -v s="$seconds" 'BEGIN { printf "%.0f", b / 1e6 / s }') "
-  else
-    echo "verify round $round failed: $line" >&2
-  fi
-done
-# Its bound: Ed25519 hashes the whole file once with SHA-512, so SHA-512 alone on the same file.
-sha_mbps=
-for round in $(seq "$rounds"); do
-  start=$(now)
-  if timeout "$limit" openssl dgst -sha512 "$file" >/dev/null; then
-    stop=$(now)
-    sha_mbps+="$(mbps_of_ns $((stop - start))) "
-  fi
-done
-# The check must also refuse: one byte changed in a copy.
-cp "$file" "$work/out/changed.bin"
-printf 'x' | dd of="$work/out/changed.bin" bs=1 seek=$((bytes / 2)) conv=notrunc status=none
-if "$keytool" verify "$(cat "$work/key.pub")" "$work/out/changed.bin" "$file.sig" >/dev/null; then
-  echo "verification accepted a changed file" >&2
-  exit 1
-fi
-rm -f "$work/out/changed.bin"
-
-# 2. Resuming.
 start_server dropping --drop-every $((drop_mib * 1024 * 1024))
 start_server steady
 
@@ -149,8 +114,6 @@ for round in $(seq "$rounds"); do
   unset this
 done
 
-echo "Verification of a ${size_mib} MiB file (Ed25519), $rounds rounds: MB/s $(stats <<<"$verify_mbps")  (goal >= 1000)"
-echo "  its bound, SHA-512 of the same file (openssl dgst):     MB/s $(stats <<<"$sha_mbps")"
 echo "Download of ${size_mib} MiB from a loopback range server, $rounds rounds (MB/s = 10^6 bytes/s);"
 echo "the dropping server closes every connection after each ${drop_mib} MiB of its body"
 for name in "${contenders[@]}"; do

@@ -2,7 +2,8 @@
 # building). Each row gives
 #   NAME     the cache variable ZEDADE_<NAME>; its lower-case form is the key of the user's
 #            configuration file and of `zedade --print-config`
-#   KIND     host (host or host:port), url (http:// or https://), number, base64
+#   KIND     host (host or host:port), url (http:// or https://), number, base64, minisign_key
+#            (the base64 line of a minisign ".pub" file: "Ed", 8-byte key id, 32-byte key)
 #   DEFAULT  the built-in value; a release build sets the cache variable instead
 #   FORM     how the program uses the value: "{}" stands for it
 #   USE      what the value is for
@@ -18,6 +19,8 @@ set(_zedade_kind_host "^[A-Za-z0-9.-]+(:[0-9]+)?$|^\\[[0-9A-Fa-f:.]+\\](:[0-9]+)
 set(_zedade_kind_url "^[Hh][Tt][Tt][Pp][Ss]?://[A-Za-z0-9.\\[-]")
 set(_zedade_kind_number "^[0-9]+$")
 set(_zedade_kind_base64 "^[A-Za-z0-9+/]*=*$")
+string(REPEAT "[A-Za-z0-9+/]" 54 _zedade_base64_54)  # CMake's patterns have no {n}
+set(_zedade_kind_minisign_key "^RW${_zedade_base64_54}$")
 
 function(zedade_setting name kind default form use)
   cmake_parse_arguments(ARG "BUILD_ONLY" "" "" ${ARGN})
@@ -36,7 +39,7 @@ function(zedade_setting name kind default form use)
   string(TOLOWER "${name}" key)
   string(REPLACE "\"" "\\\"" use "${use}")
   string(REPLACE "\"" "\\\"" form "${form}")
-  if(kind STREQUAL "base64")
+  if(kind STREQUAL "base64" OR kind STREQUAL "minisign_key")
     set(cxx_kind Base64)
   else()
     string(SUBSTRING "${kind}" 0 1 first)
@@ -83,6 +86,7 @@ zedade_setting(SITE_ZHANQI_HOST host "www.zhanqi.tv" "http://{}/" "site tree: LO
 zedade_setting(SITE_FENGYUN_HOST host "www.fengyunzhibo.com" "http://{}/" "site tree: 风云直播")
 zedade_setting(SITE_SOHU_HOST host "tv.sohu.com" "http://{}" "site tree: 搜狐视频")
 
-# Not an address, but fixed the same way: the key that update files must be signed with (base64 of
-# its 32 bytes). Empty: the build downloads and starts no update, and says so.
-zedade_setting(UPDATE_PUBLIC_KEY base64 "" "{}" "Ed25519 public key that signs update files" BUILD_ONLY)
+# Not an address, but fixed the same way: the key that update files must be signed with, as the
+# second line of the ".pub" file that `minisign -G` writes. Empty: the build downloads and starts no
+# update, and says so.
+zedade_setting(UPDATE_PUBLIC_KEY minisign_key "" "{}" "minisign public key that signs update files" BUILD_ONLY)

@@ -86,6 +86,7 @@ void Program::FreeGlobals() {
   m_state->subclassTable.clear();
   m_state->currentVersion.reset();
   m_state->updateAddress.reset();
+  m_state->announcedVersion.reset();
   m_state->taskParam.reset();
   // Stops a running download, waiting at most its StopWait for the connections.
   m_state->download.reset();
@@ -100,15 +101,17 @@ void Program::onMainWindowCreated(ui::MainWindow& window) {
       [this] { runUpdateDownloadWindow(); },
       [](int exitCode) { EndProgram(exitCode); },
   };
-  RunAnnouncementCheck(window, m_addresses, *m_state->currentVersion, m_state->updateAddress, hooks);
+  RunAnnouncementCheck(window, m_addresses, *m_state->currentVersion, m_state->updateAddress, m_state->announcedVersion,
+                       hooks);
   AttachSkin(kProgramSkin);
   GuardWindowTree(m_state->subclassTable, HandleOf(window.browser()));
 }
 
 void Program::runUpdateDownloadWindow() {
   m_updateContext.reset(new UpdateContext{*m_state->taskParam, *m_state->download, m_totalSize, m_state->updateAddress,
-                                          [] { AttachSkin(kProgramSkin); }, [](int exitCode) { EndProgram(exitCode); },
-                                          DesktopFolder(), m_addresses.updatePublicKey});
+                                          m_state->announcedVersion, [] { AttachSkin(kProgramSkin); },
+                                          [](int exitCode) { EndProgram(exitCode); }, DesktopFolder(),
+                                          m_addresses.updatePublicKey});
   ui::UpdateDownloadWindow::RunModal(
       [this](ui::UpdateDownloadWindow& window) { OnUpdateDownloadWindowCreated(window, *m_updateContext); });
 }

@@ -17,6 +17,7 @@ struct ProgramState {
   std::unique_ptr<Download> download = std::make_unique<Download>();     // no task yet
   std::optional<Text> currentVersion;
   std::optional<Text> updateAddress;
+  std::optional<Text> announcedVersion;  // set with updateAddress
 };
 
 }  // namespace zedade

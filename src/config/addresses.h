@@ -22,7 +22,7 @@ struct Addresses {
   std::string contactNumber;
   std::string contactSiteUrl;
   std::string startVideoPage;  // a video page address, played through universalParser when up to date
-  // Base64 of the Ed25519 public key that update files are signed with; empty: no update is started.
+  // The minisign public key line that update files are signed with; empty: no update is started.
   std::string updatePublicKey;
 
   // The site tree's addresses by selection index 1..16; index 0 is the tree's root and opens nothing.

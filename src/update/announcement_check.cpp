@@ -24,7 +24,8 @@ void setNoticeAndTimers(ui::MainWindow& window, const Announcement& announcement
 }  // namespace
 
 void RunAnnouncementCheck(ui::MainWindow& window, const Addresses& addresses, const Text& currentVersion,
-                          std::optional<Text>& updateAddress, const AnnouncementCheckHooks& hooks) {
+                          std::optional<Text>& updateAddress, std::optional<Text>& announcedVersion,
+                          const AnnouncementCheckHooks& hooks) {
   const Text page = TakeTextOfBlock(FetchBodyOrEmpty(addresses.announcementUrl, kAnnouncementBodyLimit));
   const Announcement announcement = ParseAnnouncement(page);
 
@@ -44,6 +45,7 @@ void RunAnnouncementCheck(ui::MainWindow& window, const Addresses& addresses, co
 
   if (order == VersionOrder::Newer) {
     updateAddress = announcement.updateAddress;
+    announcedVersion = announcement.latest;
     constexpr int kQuestion = mb::kYesNo | mb::kIconQuestion;
     if (ShowMessageBox(Gbk("发现最新版本 是否自动下载？即时更新请点否键，在点是键"), kQuestion) == mb::kAnswerYes) {
       hooks.runUpdateDownloadWindow();

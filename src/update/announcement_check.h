@@ -20,8 +20,11 @@ struct AnnouncementCheckHooks {
 
 // The start-up check: reads the announcement page and, by the latest version announced there,
 // declares the program invalid and closes it, plays the start video, or offers the update. It
-// takes over the caption and the scrolling notice, and starts the clock's timer.
+// takes over the caption and the scrolling notice, and starts the clock's timer. When it offers the
+// update it sets the announced address and version, which the update is downloaded from and must
+// be signed for.
 void RunAnnouncementCheck(ui::MainWindow& window, const Addresses& addresses, const Text& currentVersion,
-                          std::optional<Text>& updateAddress, const AnnouncementCheckHooks& hooks);
+                          std::optional<Text>& updateAddress, std::optional<Text>& announcedVersion,
+                          const AnnouncementCheckHooks& hooks);
 
 }  // namespace zedade

@@ -20,10 +20,12 @@ using TaskEventCallback = std::function<int(int type, int connection, int64_t va
 // Receives each status message of the downloader, on its thread.
 using TaskLogCallback = std::function<void(const Text& message)>;
 
+// The task kind in TaskParam::Flags (8192 would be an upload, which this downloader does not do).
 inline constexpr int32_t kTaskDownload = 4096;
-inline constexpr int32_t kTaskUpload = 8192;
 
-// A download task's parameters, at their start-up defaults. Texts are GBK.
+// A download task's parameters, at their start-up defaults: the program's task record, its twenty
+// fields in their order. Texts are GBK. SendBlockSize and UploadName belong to uploads, which this
+// downloader does not do: they keep the record whole, and nothing reads them.
 struct TaskParam {
   int32_t Flags = 1;
   Text Url;
@@ -69,10 +71,10 @@ struct DownloadTuning {
 DownloadTuning DefaultDownloadTuning();
 void SetDefaultDownloadTuning(const DownloadTuning& tuning);
 
-// Judges a task's whole file before it gets its final name, on the downloader's thread, from the
-// partial file's path: an empty answer accepts it; otherwise the answer (UTF-8) is why not, and
-// the file is removed.
-using TaskFileCheck = std::function<std::string(const std::string& partPath)>;
+// Judges a task's whole file before it gets its final name, on the downloader's thread, through
+// the descriptor that wrote it (read it with pread): an empty answer accepts it; otherwise the
+// answer (UTF-8) is why not, and the file is removed.
+using TaskFileCheck = std::function<std::string(int fd)>;
 
 // Holds at most one running task. Created empty; the downloader comes into being with the first
 // task. Destroying it destroys that Downloader, which stops a running task as ~Downloader says

@@ -18,6 +18,7 @@
 #include "update/progress_text.h"
 #include "update/update_outcome.h"
 #include "update/update_signature.h"
+#include "update/version.h"
 
 namespace zedade {
 
@@ -33,29 +34,37 @@ void EndWithMessage(ui::UpdateDownloadWindow& window, UpdateContext& context, Te
   });
 }
 
-// The address as the downloader sends it, followed by ".sig".
+// The address as the downloader sends it, followed by ".minisig".
 std::string SignatureAddress(const Text& address) {
   std::string utf8 = Utf8(address);
   if (utf8.empty()) utf8 = address;
-  return url::Encoded(utf8, url::Fragment::Keep) + ".sig";
+  return url::Encoded(utf8, url::Fragment::Keep) + ".minisig";
 }
 
 }  // namespace
 
-std::string CheckUpdateSignature(const std::string& publicKey, const std::string& signatureAddress,
-                                 const std::string& path) {
-  // A signature is 88 characters of base64; a server that sends more is not sending one.
+std::string CheckUpdateSignature(const std::string& publicKey, const std::string& signatureAddress, int fd,
+                                 const std::string& version) {
+  // A ".minisig" file is four short lines; a server that sends more is not sending one.
   constexpr std::size_t kSignatureBodyLimit = 4096;
+  const std::optional<update_signature::PublicKey> key = update_signature::ParsePublicKey(publicKey);
+  if (!key) return "程序内置的签名密钥无效";
   const HttpResult fetched = FetchHttpUpTo(Text(signatureAddress), kSignatureBodyLimit);
+  if (fetched.cutAtLimit) return "签名文件过大，不是签名";
   if (fetched.outcome != HttpResult::Outcome::Complete || fetched.status != 200) return "没有找到更新文件的签名";
   using update_signature::Check;
-  switch (update_signature::VerifyFile(publicKey, std::string(fetched.body.begin(), fetched.body.end()), path)) {
+  const update_signature::Verdict verdict =
+      update_signature::VerifyFile(*key, std::string_view(fetched.body.data(), fetched.body.size()), fd, version);
+  switch (verdict.check) {
     case Check::Valid: return {};
-    case Check::NoKey: return "此版本没有内置更新签名密钥";
-    case Check::BadKey: return "程序内置的签名密钥无效";
-    case Check::MalformedSignature: return "签名格式不对";
+    case Check::Malformed: return "签名格式不对";
+    case Check::LegacyAlgorithm: return "签名使用了不再接受的旧格式";
+    case Check::OtherKey: return "签名不是用本程序的密钥做的";
+    case Check::FileMismatch: return "签名与文件不符";
+    case Check::CommentForged: return "签名中的版本说明被改动过";
+    case Check::NotAnUpdate: return "签名不属于任何更新版本";
+    case Check::OtherVersion: return "签名属于另一个版本（" + verdict.signedVersion + "），不是公告的 " + version;
     case Check::Unreadable: return "无法读取下载的文件";
-    case Check::Mismatch: break;
   }
   return "签名与文件不符";
 }
@@ -67,9 +76,13 @@ void OnUpdateDownloadWindowCreated(ui::UpdateDownloadWindow& window, UpdateConte
                 });
   bool started = false;
   if (!context.updatePublicKey.empty()) {
-    SetTaskFileCheck(context.download,
-                     [key = context.updatePublicKey, address = SignatureAddress(context.taskParam.Url)](
-                         const std::string& path) { return CheckUpdateSignature(key, address, path); });
+    const Text announced(AnnouncedVersionText(context.announcedVersion.value_or(Text())));
+    std::string version = Utf8(announced);
+    if (version.empty()) version = announced;
+    SetTaskFileCheck(
+        context.download,
+        [key = context.updatePublicKey, address = SignatureAddress(context.taskParam.Url),
+         version = std::move(version)](int fd) { return CheckUpdateSignature(key, address, fd, version); });
     started = AddTask(context.download, context.taskParam);
   }
   if (context.attachSkin) context.attachSkin();

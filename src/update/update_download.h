@@ -23,10 +23,11 @@ struct UpdateContext {
   Download& download;
   std::atomic<double>& totalSize;
   const std::optional<Text>& updateAddress;
+  const std::optional<Text>& announcedVersion;  // the announcement's latest version, as written there
   std::function<void()> attachSkin;
   std::function<void(int exitCode)> endProgram;  // from the downloader's thread too
   std::string desktopFolder;                     // where the update goes and is started from
-  std::string updatePublicKey;                   // base64 Ed25519 key; empty: no update is started
+  std::string updatePublicKey;                   // minisign's public key line; empty: no update is started
 };
 
 // The window's created handler: hands the update task to the Download object, with the check that
@@ -42,9 +43,11 @@ void ShowUpdateProgress(ui::UpdateDownloadWindow& window, const Download& downlo
 // verified (never another one), and ends this one.
 int UpdateTaskCallback(const UpdateContext& context, int type, int64_t value);
 
-// The check of a downloaded update: its signature, fetched from the update address followed by
-// ".sig", must verify with the key. Answers why not in the user's words (UTF-8), or empty.
-std::string CheckUpdateSignature(const std::string& publicKey, const std::string& signatureAddress,
-                                 const std::string& path);
+// The check of a downloaded update, read through `fd`: its signature, fetched from the update
+// address followed by ".minisig", must verify with the key (minisign's public key line) and be
+// made for `version` (UTF-8), the announced one. Answers why not in the user's words (UTF-8), or
+// empty.
+std::string CheckUpdateSignature(const std::string& publicKey, const std::string& signatureAddress, int fd,
+                                 const std::string& version);
 
 }  // namespace zedade

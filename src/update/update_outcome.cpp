@@ -17,6 +17,8 @@ std::string PlainReason(const DownloadResult& result) {
       return result.status == 404 ? "服务器上没有找到更新文件"
                                   : "服务器拒绝了请求（状态 " + std::to_string(result.status) + "）";
     case DownloadFailure::ServerChanged: return "服务器上的更新文件在下载过程中发生了变化";
+    case DownloadFailure::RedirectRefused: return "更新地址被重定向到不允许的地址";
+    case DownloadFailure::TooManyRedirects: return "更新地址重定向次数过多";
     case DownloadFailure::NoSpace: return "桌面所在的磁盘空间不足";
     case DownloadFailure::Disk: return "无法在桌面上保存文件";
     case DownloadFailure::Stopped: return "下载已停止";

@@ -1,27 +1,23 @@
 #include "update/update_signature.h"
 
-#include <fcntl.h>
-#include <openssl/evp.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
+#include <sodium.h>
 #include <unistd.h>
 
-#include <memory>
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <vector>
 
 namespace zedade::update_signature {
 namespace {
 
-constexpr size_t kKeyBytes = 32;
-constexpr size_t kSignatureBytes = 64;
-
-struct PkeyFree {
-  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct ContextFree {
-  void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
-using Context = std::unique_ptr<EVP_MD_CTX, ContextFree>;
+constexpr std::string_view kAlgorithmPrehashed = "ED";
+constexpr std::string_view kAlgorithmLegacy = "Ed";
+constexpr std::string_view kUntrustedPrefix = "untrusted comment:";
+constexpr std::string_view kTrustedPrefix = "trusted comment: ";
+constexpr std::string_view kCommentPrefix = "zedade-update ";
+// Big enough that the system calls cost nothing beside the hashing, small enough to stay in cache.
+constexpr size_t kHashBlock = 256 * 1024;
 
 const unsigned char* Bytes(std::string_view text) { return reinterpret_cast<const unsigned char*>(text.data()); }
 
@@ -34,50 +30,60 @@ int Sextet(char c) {
   return -1;
 }
 
-Pkey PrivateKey(std::string_view privateKeyBase64) {
-  const auto seed = FromBase64(privateKeyBase64);
-  if (!seed || seed->size() != kKeyBytes) return nullptr;
-  return Pkey(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, Bytes(*seed), seed->size()));
+// The four lines of a ".minisig" file: untrusted comment, signature, trusted comment, global
+// signature. Line ends may be "\r\n".
+struct SignatureLines {
+  std::string signature;  // algorithm (2), key id (8), signature (64)
+  std::string trustedComment;
+  std::string globalSignature;
+};
+
+std::optional<SignatureLines> SplitLines(std::string_view text) {
+  std::string_view lines[4];
+  for (std::string_view& line : lines) {
+    if (text.empty()) return std::nullopt;
+    const size_t end = text.find('\n');
+    line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+  }
+  if (text.find_first_not_of("\r\n") != std::string_view::npos) return std::nullopt;
+  if (!lines[0].starts_with(kUntrustedPrefix) || !lines[2].starts_with(kTrustedPrefix)) return std::nullopt;
+  const auto signature = FromBase64(lines[1]);
+  const auto global = FromBase64(lines[3]);
+  if (!signature || signature->size() != 2 + kKeyIdBytes + kSignatureBytes) return std::nullopt;
+  if (!global || global->size() != kSignatureBytes) return std::nullopt;
+  return SignatureLines{*signature, std::string(lines[2].substr(kTrustedPrefix.size())), *global};
 }
 
-// The file's bytes, mapped: Ed25519 signs the whole message in one pass, not a stream.
-class MappedFile {
- public:
-  explicit MappedFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-      m_size = static_cast<size_t>(info.st_size);
-      if (m_size == 0) {
-        m_ok = true;
-      } else {
-        // Populated at once: a page fault per 4 KiB would cost a third of the hashing's time.
-        void* data = ::mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-        if (data != MAP_FAILED) {
-          m_data = data;
-          m_ok = true;
-          ::madvise(data, m_size, MADV_SEQUENTIAL);
-        }
-      }
-    }
-    ::close(fd);
-  }
-  ~MappedFile() {
-    if (m_data) ::munmap(m_data, m_size);
-  }
-  MappedFile(const MappedFile&) = delete;
-  MappedFile& operator=(const MappedFile&) = delete;
-  bool ok() const { return m_ok; }
-  std::string_view bytes() const {
-    return m_data ? std::string_view(static_cast<const char*>(m_data), m_size) : std::string_view();
-  }
+// libsodium picks its fastest code for this processor once; safe to call from any thread.
+bool SodiumReady() { return sodium_init() >= 0; }
 
- private:
-  void* m_data = nullptr;
-  size_t m_size = 0;
-  bool m_ok = false;
-};
+bool VerifyEd25519(const PublicKey& key, std::string_view signature, std::string_view message) {
+  return signature.size() == crypto_sign_BYTES &&
+         crypto_sign_verify_detached(Bytes(signature), Bytes(message), message.size(), key.key.data()) == 0;
+}
+
+// BLAKE2b-512 of everything `fd` holds from its first byte, read in blocks; nothing when a read
+// fails. (libsodium's BLAKE2b uses the processor's vector units: a fifth faster than OpenSSL's.)
+std::optional<std::string> HashOf(int fd) {
+  crypto_generichash_state state;
+  if (crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX) != 0) return std::nullopt;
+  std::vector<unsigned char> block(kHashBlock);
+  off_t offset = 0;
+  for (;;) {
+    const ssize_t got = ::pread(fd, block.data(), block.size(), offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    crypto_generichash_update(&state, block.data(), static_cast<size_t>(got));
+    offset += got;
+  }
+  std::string digest(crypto_generichash_BYTES_MAX, '\0');
+  if (crypto_generichash_final(&state, reinterpret_cast<unsigned char*>(digest.data()), digest.size()) != 0)
+    return std::nullopt;
+  return digest;
+}
 
 }  // namespace
 
@@ -121,66 +127,39 @@ std::optional<std::string> FromBase64(std::string_view text) {
   return out;
 }
 
-Check VerifyFile(std::string_view publicKeyBase64, std::string_view signatureBase64, const std::string& path) {
-  if (publicKeyBase64.find_first_not_of(" \t\r\n") == std::string_view::npos) return Check::NoKey;
-  const auto key = FromBase64(publicKeyBase64);
-  if (!key || key->size() != kKeyBytes) return Check::BadKey;
-  const Pkey pkey(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, Bytes(*key), key->size()));
-  if (!pkey) return Check::BadKey;
-  const auto signature = FromBase64(signatureBase64);
-  if (!signature || signature->size() != kSignatureBytes) return Check::MalformedSignature;
-  const MappedFile file(path);
-  if (!file.ok()) return Check::Unreadable;
-  const Context context(EVP_MD_CTX_new());
-  if (!context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) return Check::BadKey;
-  const std::string_view bytes = file.bytes();
-  const int verdict = EVP_DigestVerify(context.get(), Bytes(*signature), signature->size(), Bytes(bytes), bytes.size());
-  return verdict == 1 ? Check::Valid : Check::Mismatch;
+std::optional<PublicKey> ParsePublicKey(std::string_view line) {
+  const auto bytes = FromBase64(line);
+  if (!bytes || bytes->size() != 2 + kKeyIdBytes + kKeyBytes || !bytes->starts_with(kAlgorithmLegacy))
+    return std::nullopt;
+  PublicKey key;
+  std::copy_n(Bytes(*bytes) + 2, kKeyIdBytes, key.keyId.begin());
+  std::copy_n(Bytes(*bytes) + 2 + kKeyIdBytes, kKeyBytes, key.key.begin());
+  // A point that is no Ed25519 key would fail every verification; it is refused here instead.
+  if (!SodiumReady() || crypto_core_ed25519_is_valid_point(key.key.data()) != 1) return std::nullopt;
+  return key;
 }
 
-std::optional<KeyPair> GenerateKeyPair() {
-  EVP_PKEY* raw = nullptr;
-  std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> context(EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr),
-                                                                      EVP_PKEY_CTX_free);
-  if (!context || EVP_PKEY_keygen_init(context.get()) != 1 || EVP_PKEY_keygen(context.get(), &raw) != 1) return {};
-  const Pkey key(raw);
-  std::string seed(kKeyBytes, '\0');
-  size_t length = seed.size();
-  if (EVP_PKEY_get_raw_private_key(key.get(), reinterpret_cast<unsigned char*>(seed.data()), &length) != 1) return {};
-  KeyPair pair{Base64(seed), {}};
-  const auto publicKey = PublicKeyOf(pair.privateKeyBase64);
-  if (!publicKey) return {};
-  pair.publicKeyBase64 = *publicKey;
-  return pair;
-}
+std::string TrustedCommentFor(std::string_view version) { return std::string(kCommentPrefix) + std::string(version); }
 
-std::optional<std::string> PublicKeyOf(std::string_view privateKeyBase64) {
-  const Pkey key = PrivateKey(privateKeyBase64);
-  if (!key) return {};
-  std::string bytes(kKeyBytes, '\0');
-  size_t length = bytes.size();
-  if (EVP_PKEY_get_raw_public_key(key.get(), reinterpret_cast<unsigned char*>(bytes.data()), &length) != 1) return {};
-  return Base64(bytes);
-}
-
-std::optional<std::string> Sign(std::string_view privateKeyBase64, std::string_view bytes) {
-  const Pkey key = PrivateKey(privateKeyBase64);
-  if (!key) return {};
-  const Context context(EVP_MD_CTX_new());
-  if (!context || EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1) return {};
-  std::string signature(kSignatureBytes, '\0');
-  size_t length = signature.size();
-  if (EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()), &length, Bytes(bytes),
-                     bytes.size()) != 1)
-    return {};
-  signature.resize(length);
-  return Base64(signature);
-}
-
-std::optional<std::string> SignFile(std::string_view privateKeyBase64, const std::string& path) {
-  const MappedFile file(path);
-  if (!file.ok()) return {};
-  return Sign(privateKeyBase64, file.bytes());
+Verdict VerifyFile(const PublicKey& key, std::string_view minisig, int fd, std::string_view version) {
+  const std::optional<SignatureLines> lines = SplitLines(minisig);
+  if (!lines || !SodiumReady()) return {Check::Malformed, {}};
+  const std::string_view signature(lines->signature);
+  const std::string_view algorithm = signature.substr(0, 2);
+  if (algorithm == kAlgorithmLegacy) return {Check::LegacyAlgorithm, {}};
+  if (algorithm != kAlgorithmPrehashed) return {Check::Malformed, {}};
+  if (!std::equal(key.keyId.begin(), key.keyId.end(), Bytes(signature) + 2)) return {Check::OtherKey, {}};
+  const std::string_view fileSignature = signature.substr(2 + kKeyIdBytes);
+  const std::optional<std::string> hash = HashOf(fd);
+  if (!hash) return {Check::Unreadable, {}};
+  if (!VerifyEd25519(key, fileSignature, *hash)) return {Check::FileMismatch, {}};
+  if (!VerifyEd25519(key, lines->globalSignature, std::string(fileSignature) + lines->trustedComment))
+    return {Check::CommentForged, {}};
+  const std::string_view comment(lines->trustedComment);
+  if (!comment.starts_with(kCommentPrefix)) return {Check::NotAnUpdate, {}};
+  const std::string_view signedVersion = comment.substr(kCommentPrefix.size());
+  if (signedVersion != version) return {Check::OtherVersion, std::string(signedVersion)};
+  return {Check::Valid, {}};
 }
 
 }  // namespace zedade::update_signature

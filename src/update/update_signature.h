@@ -1,40 +1,56 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 
-// Ed25519 signatures of update files: the program verifies the downloaded file with the public key
-// it was built with; the key tool and the stand-in site make keys and signatures. Keys and
-// signatures travel as base64 of their raw bytes (32-byte keys, 64-byte signatures).
+// Signatures of update files in minisign's format, made with `minisign -S -t "zedade-update
+// <version>"`. The program accepts a file only when its prehashed signature ("ED": Ed25519 over
+// the file's BLAKE2b-512) verifies with the built-in key AND the signed trusted comment names the
+// announced version, so a release signed for one version cannot be served as another.
 namespace zedade::update_signature {
 
 std::string Base64(std::string_view bytes);
 // Strict base64 (padding optional, surrounding white space ignored); nothing when malformed.
 std::optional<std::string> FromBase64(std::string_view text);
 
+inline constexpr size_t kKeyIdBytes = 8;
+inline constexpr size_t kKeyBytes = 32;
+inline constexpr size_t kSignatureBytes = 64;
+
+struct PublicKey {
+  std::array<unsigned char, kKeyIdBytes> keyId{};
+  std::array<unsigned char, kKeyBytes> key{};
+};
+
+// The base64 line of the ".pub" file that `minisign -G` writes ("Ed", key id, key); nothing when
+// it is not one.
+std::optional<PublicKey> ParsePublicKey(std::string_view line);
+
+// The trusted comment that a release of `version` is signed with.
+std::string TrustedCommentFor(std::string_view version);
+
 enum class Check {
   Valid,
-  NoKey,               // the build names no key
-  BadKey,              // the built-in key is not a base64 Ed25519 public key
-  MalformedSignature,  // not base64 of 64 bytes
-  Unreadable,          // the file cannot be read
-  Mismatch,            // the signature is not of this file by this key
+  Malformed,        // not a ".minisig" file: lines missing, bad base64, wrong lengths
+  LegacyAlgorithm,  // "Ed": signed without the prehash (refused: the file would be held whole)
+  OtherKey,         // made by a key with another key id
+  FileMismatch,     // not a signature of these bytes by the built-in key
+  CommentForged,    // the trusted comment is not the one the key signed
+  NotAnUpdate,      // the trusted comment does not name an update version at all
+  OtherVersion,     // signed for another version than the announced one (Verdict::signedVersion)
+  Unreadable,       // the file cannot be read
 };
 
-// Verifies `signatureBase64` over the whole file at `path` with `publicKeyBase64`.
-Check VerifyFile(std::string_view publicKeyBase64, std::string_view signatureBase64, const std::string& path);
-
-struct KeyPair {
-  std::string privateKeyBase64;  // the 32-byte seed
-  std::string publicKeyBase64;
+struct Verdict {
+  Check check = Check::Malformed;
+  std::string signedVersion;  // for OtherVersion: the version the signature names
 };
-std::optional<KeyPair> GenerateKeyPair();
-// The public half of a private key; nothing when it is not one.
-std::optional<std::string> PublicKeyOf(std::string_view privateKeyBase64);
-// Base64 of the signature of `bytes`; nothing when the key is not a private key.
-std::optional<std::string> Sign(std::string_view privateKeyBase64, std::string_view bytes);
-// The same over the whole file at `path`; nothing also when the file cannot be read.
-std::optional<std::string> SignFile(std::string_view privateKeyBase64, const std::string& path);
+
+// Checks the ".minisig" text `minisig` for the file open as `fd`, read from its first byte to its
+// end in blocks (memory does not grow with the file), against `key` and the announced `version`.
+// The trusted comment is looked at only once the key's signature over it has verified.
+Verdict VerifyFile(const PublicKey& key, std::string_view minisig, int fd, std::string_view version);
 
 }  // namespace zedade::update_signature

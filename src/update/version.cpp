@@ -104,4 +104,23 @@ VersionOrder CompareVersions(std::string_view latest, std::string_view current) 
   return CompareVersions(TextToNumber(latest), TextToNumber(current));
 }
 
+std::string_view AnnouncedVersionText(std::string_view latest) {
+  // Walked character by character, so that the second byte of a double-byte character is never
+  // taken for the first of a space.
+  size_t begin = latest.size();
+  size_t end = 0;
+  for (size_t i = 0; i < latest.size();) {
+    const auto byte = static_cast<unsigned char>(latest[i]);
+    const size_t length = byte >= 0x80 && i + 1 < latest.size() ? 2 : 1;
+    const bool space = length == 1 ? std::string_view(" \t\n\v\f\r").find(latest[i]) != std::string_view::npos
+                                   : latest.substr(i, 2) == "\xA1\xA1";
+    if (!space) {
+      begin = std::min(begin, i);
+      end = i + length;
+    }
+    i += length;
+  }
+  return begin < end ? latest.substr(begin, end - begin) : std::string_view();
+}
+
 }  // namespace zedade

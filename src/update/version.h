@@ -14,6 +14,10 @@ inline constexpr double kVersionTolerance = 1e-7;
 // or NaN forms; independent of the C locale.
 double TextToNumber(std::string_view text);
 
+// The announced version as a release is signed for: the text without white space (space, tab, line
+// breaks, vertical tab, form feed) and ideographic spaces (GBK A1A1) at either end.
+std::string_view AnnouncedVersionText(std::string_view latest);
+
 enum class VersionOrder { Older, Same, Newer };
 
 // Where the announced `latest` stands against the running `current`: Same when they differ by at

@@ -63,5 +63,26 @@ TEST(DownloadNamingTest, AlternativeFileName) {
   EXPECT_EQ(AlternativeFileName(".profile", 1), ".profile (1)");
 }
 
+TEST(DownloadNamingTest, OutputPathFromTheSavePathTheServerOrTheAddress) {
+  struct Case {
+    const char* name;
+    std::string savePath;
+    std::string serverName;
+    std::string url;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"FolderAndAddressName", "/home/u/Desktop/", "", "http://h/dl/Rizavud1.1%E7%89%88.exe",
+       "/home/u/Desktop/Rizavud1.1版.exe"},
+      {"BackslashEndsAFolder", "/home/u/Desktop\\", "", "http://h/a.exe", "/home/u/Desktop/a.exe"},
+      {"ServerNameFirst", "/d/", "setup 2.exe", "http://h/a.exe", "/d/setup 2.exe"},
+      {"NoNameAnywhere", "/d/", "", "http://h/", "/d/download"},
+      {"RootFolder", "/", "", "http://h/a.exe", "/a.exe"},
+      {"WorkingFolder", "", "", "http://h/a.exe", "a.exe"},
+      {"FullPathWins", "/d/mine.bin", "setup.exe", "http://h/a.exe", "/d/mine.bin"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(OutputPath(c.savePath, c.serverName, c.url), c.expected) << c.name;
+}
+
 }  // namespace
 }  // namespace zedade::download

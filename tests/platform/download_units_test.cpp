@@ -229,8 +229,8 @@ TEST_F(PartFileTest, WritesAtOffsetsAndCommitsUnderTheFinalName) {
   PartFile file;
   ASSERT_TRUE(file.create(at("f.bin"), false)) << file.error();
   EXPECT_EQ(file.partPath(), at("f.bin.part"));
-  ASSERT_TRUE(file.writeAt("world", 5, 5));
-  ASSERT_TRUE(file.writeAt("hello", 5, 0));
+  ASSERT_EQ(WriteFully(file.fd(), "world", 5, 5), 0);
+  ASSERT_EQ(WriteFully(file.fd(), "hello", 5, 0), 0);
   ASSERT_TRUE(file.commit()) << file.error();
   EXPECT_EQ(file.finalPath(), at("f.bin"));
   EXPECT_EQ(names(), std::vector<std::string>{"f.bin"});
@@ -243,8 +243,8 @@ TEST_F(PartFileTest, TwoWritersOfOneNameGetFilesOfTheirOwn) {
   ASSERT_TRUE(first.create(at("f.bin"), false));
   ASSERT_TRUE(second.create(at("f.bin"), false));
   EXPECT_EQ(second.partPath(), at("f (1).bin.part"));
-  ASSERT_TRUE(first.writeAt("first", 5, 0));
-  ASSERT_TRUE(second.writeAt("second", 6, 0));
+  ASSERT_EQ(WriteFully(first.fd(), "first", 5, 0), 0);
+  ASSERT_EQ(WriteFully(second.fd(), "second", 6, 0), 0);
   ASSERT_TRUE(second.commit());
   ASSERT_TRUE(first.commit());
   EXPECT_EQ(read(first.finalPath()), "first");
@@ -270,7 +270,7 @@ TEST_F(PartFileTest, NeverWritesThroughALinkOrIntoALeftOverPartialFile) {
     PartFile file;
     ASSERT_TRUE(file.create(at("f.bin"), false)) << file.error();
     EXPECT_EQ(file.partPath(), at("f (1).bin.part"));
-    ASSERT_TRUE(file.writeAt("new", 3, 0));
+    ASSERT_EQ(WriteFully(file.fd(), "new", 3, 0), 0);
     ASSERT_TRUE(file.commit());
     EXPECT_EQ(read(at("f (1).bin")), "new");
     EXPECT_EQ(read(at("victim")), "keep me");
@@ -293,7 +293,7 @@ TEST_F(PartFileTest, AnExistingFinalFileIsReplacedOnlyWhenAllowed) {
     ::chmod(at("f.bin").c_str(), 0600);
     PartFile file;
     ASSERT_TRUE(file.create(at("f.bin"), c.replace));
-    ASSERT_TRUE(file.writeAt("new", 3, 0));
+    ASSERT_EQ(WriteFully(file.fd(), "new", 3, 0), 0);
     ASSERT_TRUE(file.commit());
     EXPECT_EQ(names(), c.names);
     EXPECT_EQ(read(file.finalPath()), "new");
@@ -307,7 +307,7 @@ TEST_F(PartFileTest, AnExistingFinalFileIsReplacedOnlyWhenAllowed) {
 TEST_F(PartFileTest, ANameTakenMeanwhileIsNotReplacedAtCommit) {
   PartFile file;
   ASSERT_TRUE(file.create(at("f.bin"), false));
-  ASSERT_TRUE(file.writeAt("new", 3, 0));
+  ASSERT_EQ(WriteFully(file.fd(), "new", 3, 0), 0);
   write(at("f.bin"), "someone else's");
   ASSERT_TRUE(file.commit());
   EXPECT_EQ(file.finalPath(), at("f (1).bin"));
@@ -335,7 +335,7 @@ TEST_F(PartFileTest, AClaimBeyondTheFreeSpaceFailsAndClaimsNothing) {
 TEST_F(PartFileTest, AbandonRemovesThePartialFileAndRestartEmptiesIt) {
   PartFile file;
   ASSERT_TRUE(file.create(at("f.bin"), false));
-  ASSERT_TRUE(file.writeAt("bytes", 5, 0));
+  ASSERT_EQ(WriteFully(file.fd(), "bytes", 5, 0), 0);
   ASSERT_TRUE(file.restart());
   EXPECT_EQ(fs::file_size(file.partPath()), 0u);
   file.abandon();
@@ -345,6 +345,34 @@ TEST_F(PartFileTest, AbandonRemovesThePartialFileAndRestartEmptiesIt) {
     ASSERT_TRUE(dropped.create(at("g.bin"), false));
   }
   EXPECT_TRUE(names().empty()) << "a file neither committed nor left is removed with its owner";
+}
+
+TEST_F(PartFileTest, CommitFailsWhenEveryNameIsTaken) {
+  PartFile file;
+  ASSERT_TRUE(file.create(at("f.bin"), false));
+  ASSERT_EQ(WriteFully(file.fd(), "new", 3, 0), 0);
+  write(at("f.bin"), "taken");
+  for (int k = 1; k <= PartFile::kMaxAlternatives; ++k) write(at("f (" + std::to_string(k) + ").bin"), "taken");
+  EXPECT_FALSE(file.commit());
+  EXPECT_NE(file.error().find("no free name"), std::string::npos) << file.error();
+  EXPECT_TRUE(file.isOpen()) << "the partial file stays for its owner to remove";
+  EXPECT_EQ(read(file.partPath()), "new");
+  EXPECT_EQ(read(at("f.bin")), "taken");
+  EXPECT_EQ(read(at("f (10000).bin")), "taken");
+  file.abandon();
+  EXPECT_EQ(names().size(), static_cast<size_t>(PartFile::kMaxAlternatives) + 1);
+}
+
+TEST_F(PartFileTest, AFileSwappedInForThePartialOneDoesNotKeepTheFinalName) {
+  PartFile file;
+  ASSERT_TRUE(file.create(at("f.bin"), false));
+  ASSERT_EQ(WriteFully(file.fd(), "checked", 7, 0), 0);
+  write(at("other"), "swapped in");
+  ASSERT_EQ(::rename(at("other").c_str(), file.partPath().c_str()), 0);
+  EXPECT_FALSE(file.commit());
+  EXPECT_NE(file.error().find("took the place"), std::string::npos) << file.error();
+  EXPECT_TRUE(names().empty()) << "neither name is left to a file nobody checked";
+  file.abandon();
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "loopback_server.h"
+#include "process_memory.h"
 #include "raw_server.h"
 
 namespace zedade {
@@ -46,6 +47,16 @@ std::string ReadFile(const fs::path& path) {
 }
 
 void WriteFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+// Everything an open file holds, read from its first byte.
+std::string ReadThrough(int fd) {
+  std::string bytes;
+  char block[65536];
+  ssize_t got = 0;
+  while ((got = ::pread(fd, block, sizeof block, static_cast<off_t>(bytes.size()))) > 0)
+    bytes.append(block, static_cast<size_t>(got));
+  return bytes;
+}
 
 // Threads of this process that belong to a download task (its own and its connections').
 int DownloaderThreadCount() {
@@ -680,8 +691,7 @@ TEST(DownloaderTest, DestructionStopsTheConnectionsAndLeavesNoThread) {
   site.release();
   std::this_thread::sleep_for(100ms);
   EXPECT_TRUE(events.ofType(download_event::kTaskEnded).empty()) << "nobody is left to tell";
-  EXPECT_FALSE(fs::exists(dir.path() / "f.bin"));
-  EXPECT_TRUE(fs::exists(dir.path() / "f.bin.part"));
+  EXPECT_TRUE(dir.names().empty()) << "the partial file, claimed at full size, is removed";
 }
 
 // The owner may be what a callback waits on (the program ends itself from the final event):
@@ -1066,17 +1076,17 @@ TEST(DownloaderTest, OnlyAVerifiedFileGetsItsFinalName) {
     Events events;
     DownloadRequest request = RequestFor(site.url("/files/f.bin"), dir.folder(), events);
     std::string seenBytes;
-    std::string seenPath;
-    request.verify = [&](const std::string& path) {
-      seenPath = path;
-      seenBytes = ReadFile(path);
+    std::vector<std::string> namesSeen;
+    request.verify = [&](int fd) {
+      namesSeen = dir.names();
+      seenBytes = ReadThrough(fd);
       return c.refusal;
     };
     Downloader downloader;
     ASSERT_TRUE(downloader.start(request));
     ASSERT_TRUE(events.waitForEnd());
-    EXPECT_EQ(seenPath, (dir.path() / "f.bin.part").string());
-    EXPECT_TRUE(seenBytes == data) << "the check sees every byte";
+    EXPECT_EQ(namesSeen, std::vector<std::string>{"f.bin.part"});
+    EXPECT_TRUE(seenBytes == data) << "the check reads every byte through the writing descriptor";
     const auto result = downloader.result();
     EXPECT_EQ(result->complete, c.refusal.empty());
     EXPECT_EQ(events.all().back().value2, c.refusal.empty() ? 1 : 0);
@@ -1088,6 +1098,104 @@ TEST(DownloaderTest, OnlyAVerifiedFileGetsItsFinalName) {
       EXPECT_TRUE(dir.names().empty());
     }
   }
+}
+
+// A redirect that leads nowhere the downloader goes ends the task at once with its true reason;
+// asking again would be led the same way.
+TEST(DownloaderTest, ARedirectThatCannotBeFollowedEndsAtOnceWithItsReason) {
+  struct Case {
+    const char* name;
+    const char* path;
+    DownloadFailure failure;
+    size_t requests;
+  };
+  const Case cases[] = {
+      {"ToAFile", "/file", DownloadFailure::RedirectRefused, 1},
+      {"ToAnUnknownScheme", "/gopher", DownloadFailure::RedirectRefused, 1},
+      {"Loop", "/loop", DownloadFailure::TooManyRedirects, 11},
+      {"FiftyHops", "/hops/50", DownloadFailure::TooManyRedirects, 11},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawServer server([](int fd, const std::string& request) {
+      const std::string path = request.substr(4, request.find(' ', 4) - 4);
+      std::string location = path;  // the loop
+      if (path == "/file") location = "file:///etc/hosts";
+      if (path == "/gopher") location = "gopher://127.0.0.1/x";
+      if (path.starts_with("/hops/")) location = "/hops/" + std::to_string(std::atoi(path.c_str() + 6) - 1);
+      SendAll(fd, "HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    });
+    TempDir dir;
+    Events events;
+    Downloader downloader;
+    ASSERT_TRUE(downloader.start(RequestFor(server.url(c.path), dir.folder(), events)));
+    ASSERT_TRUE(events.waitForEnd());
+    const auto result = downloader.result();
+    EXPECT_EQ(result->failure, c.failure) << result->error;
+    EXPECT_EQ(server.requests().size(), c.requests) << "no try again";
+    EXPECT_TRUE(dir.names().empty());
+  }
+}
+
+// A server that drops every connection after each 1 MiB of a 256 MiB file: each connection goes
+// with its buffer and handles as soon as it has ended, so memory stays flat however many there
+// are (kept to the task's end, 256 buffers of 512 KiB would grow it by 128 MiB).
+TEST(DownloaderTest, MemoryStaysFlatHoweverOftenTheServerDrops) {
+  if (testing::kResidentMemoryIncludesShadow) GTEST_SKIP() << "the sanitizer's shadow memory counts as resident";
+  if (testing::kFreedMemoryStaysResident) GTEST_SKIP() << "the sanitizer's quarantine keeps every freed buffer";
+  constexpr int64_t kSize = int64_t{256} << 20;
+  constexpr int64_t kDropAfter = int64_t{1} << 20;
+  // The file's bytes repeat with an odd period, so that the server sends slices of one block and
+  // a part stored at a wrong offset shows.
+  static const std::string pattern = Bytes((1 << 20) + 7);
+  auto sendSlice = [](int fd, int64_t first, int64_t length) {
+    while (length > 0) {
+      const size_t at = static_cast<size_t>(first % static_cast<int64_t>(pattern.size()));
+      const size_t n = static_cast<size_t>(std::min<int64_t>(length, static_cast<int64_t>(pattern.size() - at)));
+      SendAll(fd, std::string_view(pattern).substr(at, n));
+      first += static_cast<int64_t>(n);
+      length -= static_cast<int64_t>(n);
+    }
+  };
+  RawServer server([&](int fd, const std::string& request) {
+    const int64_t first = FirstByteAsked(request);
+    const int64_t end = EndAsked(request, kSize);
+    SendAll(fd, "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(first) + "-" +
+                    std::to_string(end - 1) + "/" + std::to_string(kSize) +
+                    "\r\nContent-Length: " + std::to_string(end - first) + "\r\nConnection: close\r\n\r\n");
+    sendSlice(fd, first, std::min(kDropAfter, end - first));
+  });
+  TempDir dir;
+  Events events;
+  DownloadRequest request = RequestFor(server.url("/big.bin"), dir.folder(), events);
+  request.connections = 3;
+  Downloader downloader;
+  ASSERT_TRUE(testing::ResetPeakResidentMemory());
+  const long before = testing::ResidentMemoryKib();
+  ASSERT_GT(before, 0);
+  ASSERT_TRUE(downloader.start(request));
+  ASSERT_TRUE(events.waitForEnd(120s));
+  const long peakGrowthKib = testing::PeakResidentMemoryKib() - before;
+  const auto result = downloader.result();
+  ASSERT_TRUE(result->complete) << result->error;
+  EXPECT_GE(server.requests().size(), static_cast<size_t>(kSize / kDropAfter));
+  RecordProperty("peak_growth_kib", std::to_string(peakGrowthKib));
+  RecordProperty("connections", std::to_string(server.requests().size()));
+  // Three connections' buffers and handles, with room for the allocator; not one per drop.
+  EXPECT_LT(peakGrowthKib, 24 * 1024) << "peak growth " << peakGrowthKib << " KiB over " << server.requests().size()
+                                      << " connections";
+  std::ifstream in(result->path, std::ios::binary);
+  std::string block(1 << 20, '\0');
+  int64_t offset = 0;
+  bool same = true;
+  while (same && in.read(block.data(), static_cast<std::streamsize>(block.size()))) {
+    for (size_t i = 0; i < block.size() && same; ++i)
+      same = block[i] ==
+             pattern[static_cast<size_t>((offset + static_cast<int64_t>(i)) % static_cast<int64_t>(pattern.size()))];
+    offset += static_cast<int64_t>(block.size());
+  }
+  EXPECT_TRUE(same) << "the bytes differ near offset " << offset;
+  EXPECT_EQ(offset, kSize);
 }
 
 }  // namespace

@@ -13,6 +13,14 @@ inline constexpr bool kResidentMemoryIncludesShadow = true;
 inline constexpr bool kResidentMemoryIncludesShadow = false;
 #endif
 
+// AddressSanitizer holds freed blocks in a quarantine (256 MiB by default) before it reuses them:
+// under it, memory that the program frees and allocates again over and over stays resident.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kFreedMemoryStaysResident = true;
+#else
+inline constexpr bool kFreedMemoryStaysResident = false;
+#endif
+
 // The process's resident memory from its own /proc figures, in KiB: "VmRSS" now, "VmHWM" the peak
 // since the start or the last ResetPeakResidentMemory(). -1 when the figure cannot be read.
 inline long ResidentMemoryKib(const std::string& figure = "VmRSS") {

@@ -39,6 +39,7 @@ struct Outcome {
   bool updateWindowRun = false;
   std::optional<int> endedWith;
   std::optional<std::string> updateAddress;
+  std::optional<std::string> announcedVersion;
   std::vector<std::string> opened;
   int timer1 = 0, timer2 = 0;
 };
@@ -63,9 +64,10 @@ class AnnouncementCheck : public ::testing::Test {
     };
     SetOpenAddressHandler([&](const Text& address) { outcome.opened.push_back(address); });
     std::optional<Text> updateAddress;
+    std::optional<Text> announcedVersion;
     const AnnouncementCheckHooks hooks{[&] { outcome.updateWindowRun = true; },
                                        [&](int code) { outcome.endedWith = code; }};
-    RunAnnouncementCheck(window, addresses, Gbk("1.2"), updateAddress, hooks);
+    RunAnnouncementCheck(window, addresses, Gbk("1.2"), updateAddress, announcedVersion, hooks);
     SetOpenAddressHandler(nullptr);
     outcome.boxes = answerer.seen();
     outcome.caption = window.windowTitle().toStdString();
@@ -73,6 +75,7 @@ class AnnouncementCheck : public ::testing::Test {
     outcome.browserAddress = window.browser()->address();
     outcome.destroyRequested = window.destroyRequested();
     if (updateAddress) outcome.updateAddress = Utf8(*updateAddress);
+    if (announcedVersion) outcome.announcedVersion = Utf8(*announcedVersion);
     outcome.timer1 = window.marqueeTimer()->period();
     outcome.timer2 = window.clockTimer()->period();
     return outcome;
@@ -115,6 +118,7 @@ TEST_F(AnnouncementCheck, NewerAnsweredYesRunsTheUpdateWindowThenEnds) {
   EXPECT_EQ(outcome.boxes[0].icon, QMessageBox::Question);
   EXPECT_EQ(outcome.caption, "新标题");
   EXPECT_EQ(outcome.updateAddress, "  http://update.test/Rizavud1.1版.exe ");
+  EXPECT_EQ(outcome.announcedVersion, "1.3") << "the version the update must be signed for";
   EXPECT_TRUE(outcome.updateWindowRun);
   EXPECT_EQ(outcome.endedWith, 0);
   EXPECT_EQ(outcome.browserAddress, "");

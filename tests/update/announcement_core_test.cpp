@@ -93,6 +93,27 @@ TEST(VersionTest, TextToNumber) {
   }
 }
 
+// The version a release must be signed for: the announced text without spaces at its ends.
+TEST(VersionTest, AnnouncedVersionTextLosesOnlyTheSpacesAtItsEnds) {
+  struct Case {
+    const char* latest;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"1.3", "1.3"},
+      {" \t1.3\r\n", "1.3"},
+      {"\xA1\xA1"
+       "1.3\xA1\xA1",
+       "1.3"},  // ideographic spaces
+      {"1.3 beta", "1.3 beta"},
+      {"1.3\xB0\xA1\xA1", "1.3\xB0\xA1\xA1"},                    // a character ending in A1, then a lone A1: no space
+      {"\xA3\xB1\xA3\xAE\xA3\xB3", "\xA3\xB1\xA3\xAE\xA3\xB3"},  // full-width stays as written
+      {" \xA1\xA1 ", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AnnouncedVersionText(c.latest), c.expected) << '"' << c.latest << '"';
+}
+
 TEST(VersionTest, ComparesWithTheTolerance) {
   struct Case {
     const char* latest;

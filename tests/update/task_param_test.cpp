@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 
 #include "loopback_server.h"
 #include "platform/text.h"
@@ -37,51 +38,34 @@ TEST(TaskParamTest, TrimsOnlyAsciiAndIdeographicSpacesFromTheEnds) {
   for (const Case& c : cases) EXPECT_EQ(TrimAddressSpaces(c.address), c.expected) << c.name;
 }
 
-TEST(TaskParamTest, UpdateTaskSetsItsColumnAndKeepsTheRest) {
-  TaskParam param;
-  param.Proxy = "http://127.0.0.1:3128";  // not the update's to change
-  SetUpdateTask(param, " http://h/u.exe ", "/home/u/Desktop", [](int, int, int64_t, int64_t, Download*) { return 0; });
-  EXPECT_EQ(param.Flags, kTaskDownload);
-  EXPECT_EQ(param.Url, "http://h/u.exe");
-  EXPECT_EQ(param.SavePath, "/home/u/Desktop\\");
-  EXPECT_EQ(param.ThreadCount, 3);
-  EXPECT_EQ(param.ConnectTimeout, 5000);
-  EXPECT_EQ(param.SendTimeout, 5001);
-  EXPECT_EQ(param.ReceiveTimeout, 10000);
-  EXPECT_EQ(param.StopWait, 1000);
-  EXPECT_EQ(param.ReceiveBlockSize, 10240);
-  EXPECT_TRUE(param.EventCallback);
-  const TaskParam defaults;
-  EXPECT_EQ(param.UserName, defaults.UserName);
-  EXPECT_EQ(param.Password, defaults.Password);
-  EXPECT_EQ(param.SpeedLimit, 0);
-  EXPECT_EQ(param.SendBlockSize, 1024);
-  EXPECT_EQ(param.FtpTransferMode, 1);
-  EXPECT_EQ(param.BinaryExtensions, ".exe|.rar|.zip|.gif|.jpg|.mp3|.rm");
-  EXPECT_EQ(param.Proxy, "http://127.0.0.1:3128");
-  EXPECT_FALSE(param.Referer.has_value());
-  EXPECT_FALSE(param.LogCallback);
-}
-
-// The update task end to end: GBK address and desktop folder in, the file under its Chinese name
-// on disk, events with the task, the done length.
-TEST(TaskParamTest, UpdateTaskDownloadsIntoTheDesktopFolder) {
-  const std::string body(300 * 1024 + 5, 'u');
+// What the update task must do, end to end: the trimmed GBK address fetched over three
+// connections into the desktop folder, under the file's Chinese name; the task's events with the
+// task; the done length; and what the record held before (here a Referer) still in force.
+TEST(TaskParamTest, UpdateTaskDownloadsOverThreeConnectionsIntoTheDesktopFolder) {
+  const std::string body(3 * 1024 * 1024 + 5, 'u');
+  std::mutex mutex;
+  std::set<std::string> ranges;
+  std::set<std::string> referers;
   testing::LoopbackServer server;
-  server.server().Get("/Rizavud1.1版.exe", [&](const httplib::Request&, httplib::Response& response) {
+  server.server().Get("/Rizavud1.1版.exe", [&](const httplib::Request& request, httplib::Response& response) {
+    {
+      std::lock_guard lock(mutex);
+      ranges.insert(request.get_header_value("Range"));
+      referers.insert(request.get_header_value("Referer"));
+    }
     response.set_content(body, "application/octet-stream");
   });
   server.start();
   std::string pattern = (fs::temp_directory_path() / "zedade-desktop-XXXXXX").string();
   const fs::path desktop = ::mkdtemp(pattern.data());
 
-  std::mutex mutex;
   std::condition_variable changed;
   std::vector<std::pair<int, int64_t>> events;
   std::vector<Download*> tasks;
   Download download;
   EXPECT_EQ(GetDoneLength(download), 0);
   TaskParam param;
+  param.Referer = Text("http://announcement.test/page");
   SetUpdateTask(param, Gbk("\u3000 " + server.url("/Rizavud1.1版.exe") + " "), Gbk(desktop.string()),
                 [&](int type, int, int64_t value, int64_t, Download* task) {
                   std::lock_guard lock(mutex);
@@ -100,6 +84,8 @@ TEST(TaskParamTest, UpdateTaskDownloadsIntoTheDesktopFolder) {
     EXPECT_EQ(std::count(events.begin(), events.end(), std::pair(download_event::kSizeKnown, size)), 1);
     EXPECT_EQ(events.back(), std::pair(download_event::kTaskEnded, size));
     EXPECT_EQ(std::count(tasks.begin(), tasks.end(), &download), static_cast<long>(tasks.size()));
+    EXPECT_EQ(ranges.size(), 3u) << "the probe and two more parts";
+    EXPECT_EQ(referers, std::set<std::string>{"http://announcement.test/page"});
   }
   EXPECT_EQ(GetDoneLength(download), static_cast<int64_t>(body.size()));
   std::ifstream file(desktop / "Rizavud1.1版.exe", std::ios::binary);

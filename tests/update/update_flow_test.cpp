@@ -82,32 +82,59 @@ TEST(UpdateFlowDeathTest, DownloadsStartsTheUpdateAndEnds) {
   EXPECT_TRUE(fs::exists(desktop / "zedade-update-started.txt")) << "the update program was started";
 }
 
+std::vector<std::string> DesktopNames(const fs::path& desktop) {
+  std::vector<std::string> names;
+  if (!fs::exists(desktop)) return names;
+  for (const auto& entry : fs::directory_iterator(desktop)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Closes the update window with Esc one second after it shows.
+void PressEscOneSecondAfterTheWindowShows() {
+  auto* esc = new QTimer(QCoreApplication::instance());
+  QObject::connect(esc, &QTimer::timeout, [esc] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* window = qobject_cast<ui::UpdateDownloadWindow*>(widget);
+      if (!window || !window->isVisible()) continue;
+      esc->stop();
+      QTimer::singleShot(1000, window, [window] {
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window)) std::fprintf(stderr, "not active\n");
+        QTest::keyClick(window, Qt::Key_Escape);
+      });
+    }
+  });
+  esc->start(50);
+}
+
+// Esc while the program waits its two seconds before telling the user (the download is done), or
+// in the middle of the download (each range's first answer falls silent for three seconds): the
+// program ends without starting anything, and leaves nothing on the desktop but a whole update.
 TEST(UpdateFlowDeathTest, EscBeforeTheUpdateStartsEndsWithoutStartingIt) {
-  const fs::path home = freshHome("esc");
-  ProgramRun run = newerVersionAcceptedWith(home);
-  const auto watchAndWindow = run.adjustAddresses;
-  run.adjustAddresses = [watchAndWindow](Addresses& addresses) {
-    watchAndWindow(addresses);
-    // Close the window with Esc one second after it shows: the download is done by then and the
-    // program waits its two seconds before telling the user.
-    auto* esc = new QTimer(QCoreApplication::instance());
-    QObject::connect(esc, &QTimer::timeout, [esc] {
-      for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* window = qobject_cast<ui::UpdateDownloadWindow*>(widget);
-        if (!window || !window->isVisible()) continue;
-        esc->stop();
-        QTimer::singleShot(1000, window, [window] {
-          window->activateWindow();
-          if (!QTest::qWaitForWindowActive(window)) std::fprintf(stderr, "not active\n");
-          QTest::keyClick(window, Qt::Key_Escape);
-        });
-      }
-    });
-    esc->start(50);
+  struct Case {
+    const char* name;
+    standin::UpdateServing serving;
+    std::vector<std::string> desktop;
   };
-  EXPECT_EXIT(runProgramAndExit(nullptr, run), ::testing::ExitedWithCode(0),
-              AllOf(testing::ShutdownRanOnceOnUiThread(), Not(HasSubstr("下载完成"))));
-  EXPECT_FALSE(fs::exists(home / "Desktop" / "zedade-update-started.txt"));
+  const Case cases[] = {
+      {"esc-after-download", standin::UpdateServing::Normal, {"Rizavud1.1版.exe"}},
+      {"esc-mid-download", standin::UpdateServing::StallEachRangeOnce, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path home = freshHome(c.name);
+    ProgramRun run = newerVersionAcceptedWith(home);
+    run.site.update = c.serving;
+    const auto watchAndWindow = run.adjustAddresses;
+    run.adjustAddresses = [watchAndWindow](Addresses& addresses) {
+      watchAndWindow(addresses);
+      PressEscOneSecondAfterTheWindowShows();
+    };
+    EXPECT_EXIT(runProgramAndExit(nullptr, run), ::testing::ExitedWithCode(0),
+                AllOf(testing::ShutdownRanOnceOnUiThread(), Not(HasSubstr("下载完成"))));
+    EXPECT_EQ(DesktopNames(home / "Desktop"), c.desktop) << "no partial file is left behind";
+  }
 }
 
 // How the update ends against a misbehaving site, a hostile one, or in a build without a key: each
@@ -126,14 +153,6 @@ struct UpdateEnding {
 const char* const kDone = "下载完成,请删除旧版本，自动更新在桌面";
 const char* const kUpdate = "Rizavud1.1版.exe";
 const char* const kNote = "zedade-update-started.txt";
-
-std::vector<std::string> DesktopNames(const fs::path& desktop) {
-  std::vector<std::string> names;
-  if (!fs::exists(desktop)) return names;
-  for (const auto& entry : fs::directory_iterator(desktop)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -204,6 +223,7 @@ TEST(UpdateFlowDeathTest, StartsTheFileItWroteAndNoOther) {
   for (const UpdateEnding& row : rows) RunUpdateEnding(row);
 }
 
+// The stand-in announces 1.3; the update must be signed by the built-in key for exactly that version.
 TEST(UpdateFlowDeathTest, StartsNothingItCannotVerify) {
   using enum standin::UpdateServing;
   const std::vector<std::string> notVerified = {"更新文件没有通过验证", "已删除，没有启动"};
@@ -213,12 +233,30 @@ TEST(UpdateFlowDeathTest, StartsNothingItCannotVerify) {
     return parts;
   };
   const UpdateEnding rows[] = {
+      {"good", Normal, {kDone}, kUpdate, {kUpdate, kNote}},
       {"bad-signature", BadSignature, because("签名与文件不符"), "", {}},
+      {"other-key", OtherKeySignature, because("签名不是用本程序的密钥做的"), "", {}},
       {"no-signature", NoSignature, because("没有找到更新文件的签名"), "", {}},
-      {"other-key", OtherKeySignature, because("签名与文件不符"), "", {}},
-      {"truncated", TruncatedSignedWhole, because("签名与文件不符"), "", {}},
+      {"replayed-older", ReplayedOlderSignature, because("签名属于另一个版本（1.0），不是公告的 1.3"), "", {}},
+      {"other-version", OtherVersionSignature, because("签名属于另一个版本（1.4），不是公告的 1.3"), "", {}},
+      {"legacy", LegacySignature, because("签名使用了不再接受的旧格式"), "", {}},
+      {"truncated-signature", TruncatedSignature, because("签名格式不对"), "", {}},
+      {"huge-signature", HugeSignature, because("签名文件过大"), "", {}},
+      {"signature-of-other-file", SignatureOfOtherFile, because("签名与文件不符"), "", {}},
+      {"truncated-file", TruncatedSignedWhole, because("签名与文件不符"), "", {}},
       {"no-key", Normal, {"此版本没有内置更新签名密钥"}, "", {}, false},
       {"refused-address", Normal, {"更新下载失败：公告中的更新地址无法下载"}, "", {}, true, false, "file:///etc/hosts"},
+  };
+  for (const UpdateEnding& row : rows) RunUpdateEnding(row);
+}
+
+// A redirect is told for what it is, at once, not as a dropped connection after the retries.
+TEST(UpdateFlowDeathTest, SaysWhereARedirectLed) {
+  using enum standin::UpdateServing;
+  const UpdateEnding rows[] = {
+      {"to-file", Normal, {"更新下载失败：更新地址被重定向到不允许的地址"}, "", {}, true, false, "/redirect/file"},
+      {"loop", Normal, {"更新下载失败：更新地址重定向次数过多"}, "", {}, true, false, "/redirect/loop"},
+      {"fifty-hops", Normal, {"更新下载失败：更新地址重定向次数过多"}, "", {}, true, false, "/redirect/hops/50"},
   };
   for (const UpdateEnding& row : rows) RunUpdateEnding(row);
 }

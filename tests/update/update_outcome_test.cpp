@@ -45,6 +45,10 @@ TEST(UpdateOutcomeTest, FailureSaysWhyInPlainWordsAndHowMuchArrived) {
        "更新下载失败：无法连接到更新服务器（已下载 0KB），请稍后重试"},
       {"NoSpace", result(DownloadFailure::NoSpace, 0, int64_t{2} << 30),
        "更新下载失败：桌面所在的磁盘空间不足（已下载 0KB / 2048MB），请稍后重试"},
+      {"RedirectRefused", result(DownloadFailure::RedirectRefused, 0, -1),
+       "更新下载失败：更新地址被重定向到不允许的地址（已下载 0KB），请稍后重试"},
+      {"TooManyRedirects", result(DownloadFailure::TooManyRedirects, 0, -1),
+       "更新下载失败：更新地址重定向次数过多（已下载 0KB），请稍后重试"},
       {"NotVerified", result(DownloadFailure::NotVerified, 3145728, 3145728, 0, "签名与文件不符"),
        "更新文件没有通过验证（签名与文件不符），已删除，没有启动。请稍后重试"},
   };

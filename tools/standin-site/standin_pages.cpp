@@ -13,6 +13,7 @@
 #include "platform/text.h"
 #include "test_update_key.h"
 #include "update/update_signature.h"
+#include "update_signer.h"
 
 namespace standin {
 namespace {
@@ -82,7 +83,9 @@ std::string AnnouncementPage(const std::string& version, const std::string& host
       "}\n"
       "窗口标题=Zedade 视频解析 v3.0 (stand-in){\n"
       "更新地址=" +
-      (updateAddress.empty() ? "http://" + hostPort + "/update/Rizavud1.1版.exe" : updateAddress) +
+      (updateAddress.empty()            ? "http://" + hostPort + "/update/Rizavud1.1版.exe"
+       : updateAddress.starts_with("/") ? "http://" + hostPort + updateAddress
+                                        : updateAddress) +
       "完毕\n"
       "更新说明=" +
       notice +
@@ -149,11 +152,22 @@ std::string UpdateProgram() {
   return script;
 }
 
-std::string UpdateSignature() {
-  static const std::string signature =
-      zedade::update_signature::Sign(kTestUpdatePrivateKey, UpdateProgram()).value_or(std::string());
-  return signature;
+namespace {
+
+const SecretKey& KeyOf(const char* keyFile) {
+  static const SecretKey test = ParseSecretKey(kTestUpdateSecretKey).value_or(SecretKey{});
+  static const SecretKey other = ParseSecretKey(kOtherSecretKey).value_or(SecretKey{});
+  return keyFile == kOtherSecretKey ? other : test;
 }
+
+std::string SignatureOf(std::string_view bytes, const std::string& version, const char* keyFile = kTestUpdateSecretKey,
+                        SignatureAlgorithm algorithm = SignatureAlgorithm::Prehashed) {
+  return SignMinisig(KeyOf(keyFile), bytes, zedade::update_signature::TrustedCommentFor(version), algorithm);
+}
+
+}  // namespace
+
+std::string UpdateSignature(const std::string& version) { return SignatureOf(UpdateProgram(), version); }
 
 namespace {
 
@@ -170,29 +184,45 @@ size_t FirstByteAsked(const MiniHttpServer::Request& request) {
   return static_cast<size_t>(std::strtoull(range->second.c_str() + 6, nullptr, 10));
 }
 
-void ServeUpdate(UpdateServing serving, UpdateRequests& served, const MiniHttpServer::Request& request,
-                 MiniHttpServer::Response& response) {
+// The ".minisig" text served beside the update for the announced `version`.
+std::string SignatureFor(UpdateServing serving, const std::string& version) {
+  using enum UpdateServing;
+  static const std::string program = UpdateProgram();
+  switch (serving) {
+    case BadSignature: {
+      // The key's own id and a well-formed text, but 64 random bytes where the file's signature goes.
+      std::string text = SignatureOf(program, version);
+      const size_t line = text.find('\n') + 1;
+      auto bytes = zedade::update_signature::FromBase64(text.substr(line, text.find('\n', line) - line));
+      std::mt19937 random(7);
+      for (size_t i = 10; i < bytes->size(); ++i) (*bytes)[i] = static_cast<char>(random() & 0xFF);
+      return text.substr(0, line) + zedade::update_signature::Base64(*bytes) + text.substr(text.find('\n', line));
+    }
+    case OtherKeySignature: return SignatureOf(program, version, kOtherSecretKey);
+    case ReplayedOlderSignature: return SignatureOf(program, "1.0");
+    case OtherVersionSignature: return SignatureOf(program, "1.4");
+    case LegacySignature: return SignatureOf(program, version, kTestUpdateSecretKey, SignatureAlgorithm::Legacy);
+    case TruncatedSignature: {
+      const std::string text = SignatureOf(program, version);
+      return text.substr(0, text.size() / 2);
+    }
+    case HugeSignature: return std::string(4 << 20, 'A');
+    case SignatureOfOtherFile: return SignatureOf(program + "#", version);
+    default: return SignatureOf(program, version);
+  }
+}
+
+void ServeUpdate(UpdateServing serving, const std::string& version, UpdateRequests& served,
+                 const MiniHttpServer::Request& request, MiniHttpServer::Response& response) {
   using enum UpdateServing;
   static const std::string program = UpdateProgram();
   response.contentType = "application/octet-stream";
-  if (request.path.ends_with(".sig")) {
+  if (request.path.ends_with(".minisig")) {
     response.contentType = "text/plain";
-    switch (serving) {
-      case NoSignature:
-        response.status = 404;
-        response.body = "<p>not found</p>";
-        break;
-      case BadSignature: {
-        std::mt19937 random(7);
-        std::string noise(64, '\0');
-        for (char& c : noise) c = static_cast<char>(random() & 0xFF);
-        response.body = zedade::update_signature::Base64(noise) + "\n";
-        break;
-      }
-      case OtherKeySignature:
-        response.body = zedade::update_signature::Sign(kOtherPrivateKey, program).value_or("") + "\n";
-        break;
-      default: response.body = UpdateSignature() + "\n";
+    response.body = SignatureFor(serving, version);
+    if (serving == NoSignature) {
+      response.status = 404;
+      response.body = "<p>not found</p>";
     }
     return;
   }
@@ -280,10 +310,29 @@ void RegisterRoutes(MiniHttpServer& server, const SiteOptions& options) {
     response.contentType = "text/html; charset=gbk";
     return true;
   });
-  server.handle([serving = options.update, served = std::make_shared<UpdateRequests>()](const Request& request,
-                                                                                        Response& response) {
+  server.handle([serving = options.update, version = options.announcedVersion,
+                 served = std::make_shared<UpdateRequests>()](const Request& request, Response& response) {
     if (request.path.rfind("/update/", 0) != 0) return false;
-    ServeUpdate(serving, *served, request, response);
+    ServeUpdate(serving, version, *served, request, response);
+    return true;
+  });
+  server.handle([](const Request& request, Response& response) {
+    // Update addresses that lead astray.
+    if (request.path.rfind("/redirect/", 0) != 0) return false;
+    response.status = 302;
+    std::string location;
+    if (request.path == "/redirect/file") {
+      location = "file:///etc/hosts";
+    } else if (request.path == "/redirect/loop") {
+      location = request.path;
+    } else if (request.path.rfind("/redirect/hops/", 0) == 0) {
+      const int left = std::atoi(request.path.c_str() + 15);
+      location = left > 1 ? "/redirect/hops/" + std::to_string(left - 1) : "/update/Rizavud1.1%E7%89%88.exe";
+    } else {
+      response.status = 404;
+      return true;
+    }
+    response.headers.emplace_back("Location", location);
     return true;
   });
   server.handle([](const Request& request, Response& response) {

@@ -18,10 +18,17 @@ enum class UpdateServing {
   RangesIgnoredAfterFirst,  // the first answer honours Range, later ones send the whole file
   ChangedAfterFirst,        // the first answer carries one ETag, later ones another
   OtherName,                // the server names the file otherwise (Content-Disposition)
-  BadSignature,             // 64 random bytes as the signature
-  NoSignature,              // no ".sig" beside the file
-  OtherKeySignature,        // signed by another key than the program's
   TruncatedSignedWhole,     // 40 % of the file, without a length; the signature is of the whole
+  // The ".minisig" beside the file, as a hostile server or a careless release would serve it:
+  BadSignature,            // 64 random bytes as the file's signature
+  NoSignature,             // none beside the file
+  OtherKeySignature,       // signed by another key than the program's
+  ReplayedOlderSignature,  // a signature of the same key for the older version 1.0
+  OtherVersionSignature,   // a signature of the same key for version 1.4
+  LegacySignature,         // "Ed": the file's bytes signed without the prehash
+  TruncatedSignature,      // the first half of the ".minisig" text
+  HugeSignature,           // 4 MiB of text
+  SignatureOfOtherFile,    // a good signature for the announced version, of another file
 };
 
 // The notice the announcement carries unless another is asked for (UTF-8).
@@ -31,7 +38,10 @@ inline constexpr const char* kStandinNotice =
 struct SiteOptions {
   std::string announcedVersion = zedade::ProgramVersion();  // the running program's own version: up to date
   UpdateServing update = UpdateServing::Normal;
-  std::string updateAddress;  // empty: the update file on this site
+  // Empty: the update file on this site; starting with "/": that path on this site (/redirect/file
+  // redirects to a file: address, /redirect/loop to itself, /redirect/hops/N through N hops to the
+  // update file).
+  std::string updateAddress;
   std::string notice = kStandinNotice;
   // The parsing services' pages report their load event to /loaded, which prints
   // "loaded <nanoseconds since the epoch>" on standard output: for start-up benchmarks.
@@ -59,10 +69,10 @@ std::string NoticeOfLength(int characters, NoticeShape shape = NoticeShape::Plai
 // A results page of twelve entries (UTF-8) whose links are the site's video pages on hostPort.
 std::string ResultsPage(const std::string& hostPort, const std::string& keyword);
 
-// The update program served under /update/ (any name), with byte ranges; "<name>.sig" beside it
-// is its signature by the throw-away test key (test_update_key.h).
+// The update program served under /update/ (any name), with byte ranges; "<name>.minisig" beside
+// it is its signature by the throw-away test key (test_update_key.h) for the announced version.
 std::string UpdateProgram();
-std::string UpdateSignature();
+std::string UpdateSignature(const std::string& version);
 
 // The page a parsing service answers with for the page address it received.
 std::string ParserPage(const std::string& service, const std::string& rawTarget, const std::string& pageAddress);

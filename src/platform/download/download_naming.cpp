@@ -158,4 +158,13 @@ std::string AlternativeFileName(std::string_view name, int k) {
   return std::string(stem) + " (" + std::to_string(k) + ")" + std::string(extension);
 }
 
+std::string OutputPath(const std::string& savePath, const std::string& serverName, std::string_view url) {
+  if (!savePath.empty() && savePath.back() != '/' && savePath.back() != '\\') return savePath;
+  std::string name = serverName.empty() ? FileNameFromAddress(url) : serverName;
+  if (name.empty()) name = "download";
+  std::string folder = savePath.empty() ? std::string() : savePath.substr(0, savePath.size() - 1);
+  if (!folder.empty() || savePath == "/") folder += '/';
+  return folder + name;
+}
+
 }  // namespace zedade::download

@@ -26,6 +26,12 @@ std::string FileNameFromContentDisposition(std::string_view headerValue);
 // bytes that are not UTF-8 are taken as GB18030 and converted. Empty when nothing usable is left.
 std::string SafeFileName(std::string_view name);
 
+// Where a task saves its file: `savePath` ending in '/' or '\\' (or empty: the working folder) is
+// the folder, and the file is named `serverName` (from Content-Disposition) or else after the
+// address's last path segment, or "download" when neither gives a name; any other `savePath` is
+// the file's full path.
+std::string OutputPath(const std::string& savePath, const std::string& serverName, std::string_view url);
+
 // The k-th alternative of a file name for a clash: "setup.exe" -> "setup (1).exe";
 // "README" -> "README (1)"; ".profile" -> ".profile (1)".
 std::string AlternativeFileName(std::string_view name, int k);

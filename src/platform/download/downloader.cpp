@@ -10,6 +10,7 @@
 #include "platform/curl_init.h"
 #include "platform/download/download_naming.h"
 #include "platform/download/task_state.h"
+#include "platform/download/transfer.h"
 #include "platform/url.h"
 
 namespace zedade {
@@ -53,9 +54,13 @@ Downloader::~Downloader() {
   }
   if (leaving && !onTaskThread) {
     m_thread.join();
-  } else {
-    m_thread.detach();
+    return;
   }
+  m_thread.detach();
+  // The thread may never run again (the program ends next): its partial file goes now. Should the
+  // thread still commit it, its rename finds no file and the task fails as stopped tasks do.
+  std::lock_guard lock(m_task->mutex);
+  if (!m_task->partPath.empty()) ::unlink(m_task->partPath.c_str());
 }
 
 bool Downloader::start(DownloadRequest request) {

@@ -59,10 +59,12 @@ struct DownloadRequest {
   // old file once the new one is whole. No call comes once the Downloader is being destroyed.
   std::function<int(const DownloadEvent&)> onEvent;
   std::function<void(const std::string&)> onLog;  // status messages, on the task's thread
-  // Called on the task's thread with the partial file's path once every byte is stored, before
-  // the file gets its final name: an empty answer accepts the file; otherwise the answer is why
-  // it is refused, and the file is removed. Not called once the Downloader is being destroyed.
-  std::function<std::string(const std::string& partPath)> verify;
+  // Called on the task's thread once every byte is stored, with the descriptor that wrote them
+  // (open for reading too, at no particular offset: read with pread), before the file is synced
+  // to the disk and gets its final name, so the bytes it judges are the bytes that are renamed:
+  // an empty answer accepts the file; otherwise the answer is why it is refused, and the file is
+  // removed. Not called once the Downloader is being destroyed.
+  std::function<std::string(int fd)> verify;
 
   // A connection slower than lowSpeedBytes per second over lowSpeedMs counts as stalled, as does
   // one that is silent for receiveTimeoutMs.
@@ -80,15 +82,17 @@ struct DownloadRequest {
 // Why a task is not complete, for the user's message.
 enum class DownloadFailure {
   None,
-  Unreachable,    // no connection to the server
-  Dropped,        // the connection broke off and did not come back
-  Stalled,        // the server fell silent or too slow
-  ServerStatus,   // the server answered with an error status (DownloadResult::status)
-  ServerChanged,  // the file changed under the download, or ranges stopped working, twice
-  NoSpace,        // the disk has not enough room
-  Disk,           // the file could not be created or written
-  NotVerified,    // the verify callback refused the file
-  Stopped,        // the owner stopped the task
+  Unreachable,       // no connection to the server
+  Dropped,           // the connection broke off and did not come back
+  Stalled,           // the server fell silent or too slow
+  ServerStatus,      // the server answered with an error status (DownloadResult::status)
+  ServerChanged,     // the file changed under the download, or ranges stopped working, twice
+  RedirectRefused,   // a redirect led to a scheme that is not fetched (file:, ...)
+  TooManyRedirects,  // a redirect loop, or more hops than allowed
+  NoSpace,           // the disk has not enough room
+  Disk,              // the file could not be created or written
+  NotVerified,       // the verify callback refused the file
+  Stopped,           // the owner stopped the task
 };
 
 struct DownloadResult {
@@ -105,11 +109,11 @@ struct DownloadResult {
 
 // Runs one task at a time on a thread of its own, which makes every decision and every callback;
 // each connection receives on a thread of its own and writes its bytes at their offsets in the
-// file (through a small buffer of its own), so memory does not grow with the file. The file is
-// written as "<name>.part", created exclusively, and renamed when whole (and verified), so a
-// broken or stopped download is never found under the final name. A task that fails removes its
-// partial file; one stopped by the Downloader's destruction leaves it (nothing resumes it: a later
-// task starts afresh beside it).
+// file (through a small buffer of its own, freed with the connection as soon as it ends), so
+// memory does not grow with the file however often connections drop. The file is written as
+// "<name>.part", created exclusively, and, when whole and verified, synced to the disk and renamed,
+// so a broken or stopped download is never found under the final name. A task that fails or is
+// stopped removes its partial file (nothing would resume it).
 //
 // start(), result() and the destructor belong to the owner's thread; doneLength() and running()
 // may also be called from other threads, only not during start().
@@ -121,8 +125,9 @@ class Downloader final {
   // an event or log callback, since the owner may be what that callback waits on (the program
   // ends itself from the final event, and that ending destroys the Downloader): such a thread is
   // detached. It owns the task's state with the Downloader, so it touches nothing that is freed
-  // here, starts no further callback, and ends when its callback returns. Otherwise the thread is
-  // joined and none is left behind. A task stopped this way sends no kTaskEnded.
+  // here, starts no further callback, and ends when its callback returns; its partial file is
+  // removed here, since the process may end before that thread runs again. Otherwise the thread
+  // is joined and none is left behind. A task stopped this way sends no kTaskEnded.
   ~Downloader();
   Downloader(const Downloader&) = delete;
   Downloader& operator=(const Downloader&) = delete;

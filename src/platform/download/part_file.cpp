@@ -51,12 +51,12 @@ bool PartFile::create(const std::string& path, bool replaceFinal) {
   abandon();
   m_wantedPath = path;
   m_replace = replaceFinal;
-  for (int k = 0; k <= 10000; ++k) {
+  for (int k = 0; k <= kMaxAlternatives; ++k) {
     const std::string candidate = k == 0 ? path : Alternative(path, k);
     // The wanted name itself may stand taken when it is to be replaced.
     if ((k > 0 || !replaceFinal) && Exists(candidate)) continue;
     const std::string part = candidate + ".part";
-    m_fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    m_fd = ::open(part.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (m_fd >= 0) {
       m_finalPath = candidate;
       m_partPath = part;
@@ -102,11 +102,6 @@ std::string PartFile::WriteFailure(int error) { return std::string("cannot write
 
 bool PartFile::IsLackOfSpace(int error) { return error == ENOSPC || error == EDQUOT; }
 
-bool PartFile::writeAt(const char* data, size_t size, int64_t offset) {
-  const int error = WriteFully(m_fd, data, size, offset);
-  return error == 0 || fail("cannot write the file", error);
-}
-
 bool PartFile::restart() {
   if (::ftruncate(m_fd, 0) != 0) return fail("cannot empty " + m_partPath, errno);
   return true;
@@ -114,32 +109,45 @@ bool PartFile::restart() {
 
 bool PartFile::commit() {
   if (m_fd < 0) return fail("no file to commit", 0);
-  for (int k = 1; k <= 10000; ++k) {
+  // The bytes reach the disk before the name does: after a crash the final name never holds a
+  // file whose blocks were not written.
+  if (::fdatasync(m_fd) != 0) return fail("cannot write " + m_partPath + " to the disk", errno);
+  bool renamed = false;
+  for (int k = 1; k <= kMaxAlternatives && !renamed; ++k) {
     if (m_replace) {
-      if (::rename(m_partPath.c_str(), m_finalPath.c_str()) == 0) break;
-      return fail("cannot rename " + m_partPath, errno);
+      if (::rename(m_partPath.c_str(), m_finalPath.c_str()) != 0) return fail("cannot rename " + m_partPath, errno);
+      renamed = true;
+      break;
     }
-    if (::renameat2(AT_FDCWD, m_partPath.c_str(), AT_FDCWD, m_finalPath.c_str(), RENAME_NOREPLACE) == 0) break;
+    if (::renameat2(AT_FDCWD, m_partPath.c_str(), AT_FDCWD, m_finalPath.c_str(), RENAME_NOREPLACE) == 0) {
+      renamed = true;
+      break;
+    }
     if (errno == EINVAL || errno == ENOSYS) {
       // A file system without no-replace renames: a hard link fails on an existing name too.
       if (::link(m_partPath.c_str(), m_finalPath.c_str()) == 0) {
         ::unlink(m_partPath.c_str());
+        renamed = true;
         break;
       }
     }
     if (errno != EEXIST) return fail("cannot rename " + m_partPath, errno);
     m_finalPath = Alternative(m_wantedPath, k);  // someone took the name meanwhile
   }
+  if (!renamed) return fail("no free name left beside " + m_wantedPath, 0);
+  // The rename goes by name: had another file been put in the partial file's place since its bytes
+  // were checked, that file would now bear the final name. It is taken off it again.
+  struct stat written {};
+  struct stat named {};
+  if (::fstat(m_fd, &written) != 0 || ::lstat(m_finalPath.c_str(), &named) != 0 || written.st_dev != named.st_dev ||
+      written.st_ino != named.st_ino) {
+    ::unlink(m_finalPath.c_str());
+    return fail("another file took the place of " + m_partPath, 0);
+  }
   ::close(m_fd);
   m_fd = -1;
   m_partPath.clear();
   return true;
-}
-
-void PartFile::leave() {
-  if (m_fd < 0) return;
-  ::close(m_fd);
-  m_fd = -1;
 }
 
 void PartFile::abandon() {

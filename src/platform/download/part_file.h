@@ -5,12 +5,16 @@
 
 namespace zedade::download {
 
-// The file a task writes: "<final name>.part" while the bytes come, the final name once whole.
+// The file a task writes: "<final name>.part" while the bytes come, the final name once whole. It
+// is open for reading too, so that the file can be checked through the descriptor that wrote it.
 // Both names are taken exclusively (never a file or link that is already there), so two running
 // copies never share or truncate one file and no link leads the bytes elsewhere. Every failure
 // leaves a reason in error().
 class PartFile final {
  public:
+  // The last "name (k).ext" tried before giving up.
+  static constexpr int kMaxAlternatives = 10000;
+
   PartFile() = default;
   ~PartFile();  // abandons a file that was not committed
   PartFile(const PartFile&) = delete;
@@ -27,23 +31,23 @@ class PartFile final {
   // system has less space free.
   bool reserve(int64_t size);
 
-  bool writeAt(const char* data, size_t size, int64_t offset);
-  // What writeAt's failure with `error` (an errno) reports, and whether it is a lack of space.
+  // What a failed write of the file's bytes (WriteFully) with `error` (an errno) reports, and
+  // whether it is a lack of space.
   static std::string WriteFailure(int error);
   static bool IsLackOfSpace(int error);
 
   // Empties the file, for a download that starts over.
   bool restart();
 
-  // Closes the file and gives it its final name (another free one when the name was taken
-  // meanwhile and replacing was not allowed). On failure the partial file stays open.
+  // Writes the file's data to the disk, closes the file and gives it its final name (another free
+  // one when the name was taken meanwhile and replacing was not allowed). Fails when no name up to
+  // "name (kMaxAlternatives).ext" is free, and when the file that got the final name is not the
+  // one written (another was put in the partial file's place); on failure the partial file stays
+  // open.
   bool commit();
 
   // Closes and removes the partial file.
   void abandon();
-
-  // Closes the partial file and leaves it where it is (a stopped task's bytes, for the user).
-  void leave();
 
   bool isOpen() const { return m_fd >= 0; }
   int fd() const { return m_fd; }

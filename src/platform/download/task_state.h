@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "platform/download/downloader.h"
 
@@ -24,6 +25,7 @@ struct Downloader::Shared {
   bool connectionsEnded = false;  // every connection closed, the file closed or renamed
   bool finished = false;          // no callback comes any more; the thread is leaving
   int wakeFd = -1;                // while the task's thread runs, so that a stop can wake it
+  std::string partPath;           // the partial file while it exists, so that a stop can remove it
   std::optional<DownloadResult> result;
 
   // Runs a callback unless the owner is going; false when it did not run.
@@ -47,10 +49,6 @@ namespace download {
 // characters).
 inline constexpr char kTaskThreadName[] = "zedade-task";
 inline constexpr char kConnectionThreadName[] = "zedade-conn";
-
-// The task's thread: runs the transfer, keeps its result, and sends the final event unless the
-// owner is going.
-void RunTask(const std::shared_ptr<Downloader::Shared>& shared);
 
 }  // namespace download
 }  // namespace zedade

@@ -1,27 +1,21 @@
-// The transfer: each connection moves its bytes on a thread of its own (its own curl multi
-// handle), so that receiving and storing use every core; the task's thread decides: it judges
-// each connection's first answer, resumes parts whose connection drops or stalls, and starts over
-// once when the server's file changes or its ranges stop working. The event and log callbacks are
-// only ever called from the task's thread.
+// The task's coordinator; its contract is in transfer.h. It runs past this folder's usual size
+// because its decisions (first answer, parts, retries, start-over, failure, the end) share one
+// state, which split over files would have to be handed around.
+#include "platform/download/transfer.h"
+
 #include <curl/curl.h>
-#include <poll.h>
 #include <pthread.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
+#include <memory>
 #include <mutex>
-#include <string_view>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "platform/download/connection_setup.h"
+#include "platform/download/connection_worker.h"
 #include "platform/download/download_naming.h"
 #include "platform/download/part_file.h"
 #include "platform/download/part_plan.h"
@@ -33,65 +27,13 @@
 namespace zedade::download {
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
+// How often the task's thread looks at the stop flag and the waiting retries.
 constexpr int kPollMs = 20;
-// Received bytes are gathered per connection and written in blocks of this size: a write per
-// receive would double the system calls, which cost more than the copying.
-constexpr size_t kWriteBlock = 512 * 1024;
 // A try that stored at least this much before it broke resets its part's tries: a long part
 // over a connection that breaks now and then survives many breaks.
 constexpr int64_t kFreshTriesBytes = 1024 * 1024;
-
-// A request to be made: the task's first (the probe, whose answer decides size, name and parts)
-// or one for the rest of a part.
-struct Ask {
-  bool probe = false;
-  bool askRange = true;  // the probe asks "bytes=0-" over http, to learn whether ranges work
-  int64_t partBegin = 0;
-  int64_t begin = 0;
-  int64_t end = -1;  // one past the part's last byte; -1 while unknown
-  int tries = 1;     // tries of this part, this one included
-  SteadyClock::time_point due;
-};
-
-// How the task's thread judged a connection's first answer.
-enum class Verdict { None, Pending, Go, Stop };
-
-// One connection. The fields from `position` on belong to its thread while it runs; the task's
-// thread uses them only while the thread waits for a verdict and once it has ended.
-struct Connection {
-  class Transfer* transfer = nullptr;
-  int index = 0;
-  CURL* easy = nullptr;
-  CURLM* multi = nullptr;  // holds only `easy`, driven by `thread`
-  std::thread thread;
-  bool live = false;                // task's thread: its thread runs or its end is not yet handled
-  std::atomic<bool> leave{false};   // the task's thread asks it to end (start over, task ending)
-  Verdict verdict = Verdict::None;  // under Transfer::m_inboxMutex
-  bool settled = false;             // its answer led to a decision of the task; no retry of its own
-  Ask ask;
-  int64_t position = 0;   // next byte to store
-  std::string unwritten;  // received bytes just before position, not yet in the file
-  bool checked = false;   // its answer has been accepted
-  bool whole = false;     // it reached its end and was cut off on purpose
-  bool answered = false;  // some byte of the answer has come
-  // Bytes of the answer so far; its thread notes when it last saw the count change, so that the
-  // callbacks need no clock.
-  int64_t received = 0;
-  int64_t receivedSeen = 0;
-  SteadyClock::time_point added;
-  SteadyClock::time_point lastActivity;
-  SteadyClock::time_point windowStart;  // of the low-speed rule
-  int64_t windowReceived = 0;
-  DownloadFailure cutFor = DownloadFailure::None;  // why its thread cut it off itself
-  std::string cutReason;
-  int writeError = 0;  // errno of a failed write of its bytes
-  CURLcode code = CURLE_OK;
-  ResponseHead head;  // the latest response's (a redirect starts a new one)
-  char error[CURL_ERROR_SIZE] = {};
-};
 
 enum class Decision { Go, AskWithoutRange, Stop };
 
@@ -101,37 +43,26 @@ class Transfer {
       : m_shared(shared),
         m_request(shared.request),
         m_http(url::SchemeOf(m_request.url).starts_with("http")),
-        m_address(url::Encoded(m_request.url, url::Fragment::Keep)) {}
+        m_address(url::Encoded(m_request.url, url::Fragment::Keep)),
+        m_worker(m_request, shared.stopping, shared.done, m_file, m_http) {}
 
   DownloadResult run();
 
-  // On a connection's thread.
-  size_t onBody(Connection& c, const char* data, size_t size);
-  size_t onHeader(Connection& c, std::string_view line);
-
  private:
-  // On a connection's thread.
-  void drive(Connection& c);
-  bool awaitVerdict(Connection& c);
-  bool cutIfOverdue(Connection& c);
-  bool flush(Connection& c);
-  void post(Connection& c, std::vector<Connection*>& box);
-
-  // On the task's thread.
   void addConnection(const Ask& ask);
   void addDueAsks();
-  void waitForNews();
   void handleNews();
   void judge(Connection& c);
+  bool judgeProbe(Connection& probe);
   void finishConnection(Connection& c);
   void endConnections(bool reportEnds);
-  void retire(Connection& c);
   void retryOrGiveUp(Connection& c, DownloadFailure why, const std::string& reason);
   bool acceptPartAnswer(Connection& c);
   void askToStartOver(const std::string& reason);
   void startOver();
   Decision decide(Connection& probe);
   bool openFile(const std::string& serverName);
+  void notePartPath(const std::string& path);
   void finish(DownloadResult& result);
   void fail(DownloadFailure why, std::string reason, long status = 0) {
     if (!m_failure.empty()) return;
@@ -156,13 +87,10 @@ class Transfer {
   const bool m_http;
   const std::string m_address;
   std::string m_partAddress;  // where the parts are fetched (the probe's address after redirects)
-  int m_wake = -1;            // an eventfd: news from a connection, or the owner stopping the task
-  // What the connections' threads hand to the task's thread.
-  std::mutex m_inboxMutex;
-  std::condition_variable m_verdictGiven;
-  std::vector<Connection*> m_toJudge;  // waiting in their body callback for a verdict
-  std::vector<Connection*> m_ended;    // their threads are done with them
-  std::vector<std::unique_ptr<Connection>> m_connections;
+  PartFile m_file;
+  ConnectionWorker m_worker;
+  std::vector<std::unique_ptr<Connection>> m_connections;  // those not yet retired
+  int m_nextIndex = 0;
   std::vector<Ask> m_asks;  // waiting for their time
   int m_active = 0;
   bool m_decided = false;
@@ -173,21 +101,10 @@ class Transfer {
   bool m_sizeReported = false;
   std::optional<int64_t> m_size;
   Validators m_validators;  // of the first answer
-  PartFile m_file;
   DownloadFailure m_failureKind = DownloadFailure::None;
   std::string m_failure;
   long m_status = 0;
 };
-
-size_t BodyCallback(char* data, size_t, size_t size, void* user) {
-  auto& c = *static_cast<Connection*>(user);
-  return c.transfer->onBody(c, data, size);
-}
-
-size_t HeaderCallback(char* data, size_t, size_t size, void* user) {
-  auto& c = *static_cast<Connection*>(user);
-  return c.transfer->onHeader(c, std::string_view(data, size));
-}
 
 std::string Describe(const Connection& c, CURLcode code) {
   return "connection " + std::to_string(c.index) + ": " + (c.error[0] ? c.error : curl_easy_strerror(code));
@@ -196,16 +113,10 @@ std::string Describe(const Connection& c, CURLcode code) {
 void Transfer::addConnection(const Ask& ask) {
   auto connection = std::make_unique<Connection>();
   Connection& c = *connection;
-  c.transfer = this;
-  c.index = static_cast<int>(m_connections.size());
+  c.index = m_nextIndex++;
   c.ask = ask;
   c.position = ask.begin;
   c.added = c.lastActivity = c.windowStart = SteadyClock::now();
-  c.easy = curl_easy_init();
-  if (!c.easy) {
-    fail(DownloadFailure::Unreachable, "out of connection handles");
-    return;
-  }
   ConnectionSetup setup;
   if (ask.probe) {
     setup.address = m_address;
@@ -217,19 +128,7 @@ void Transfer::addConnection(const Ask& ask) {
     setup.address = m_partAddress;
     setup.range = ByteRange{ask.begin, ask.end};
   }
-  SetUpConnection(c.easy, m_request, setup);
-  curl_easy_setopt(c.easy, CURLOPT_PRIVATE, &c);
-  curl_easy_setopt(c.easy, CURLOPT_WRITEFUNCTION, BodyCallback);
-  curl_easy_setopt(c.easy, CURLOPT_WRITEDATA, &c);
-  curl_easy_setopt(c.easy, CURLOPT_HEADERFUNCTION, HeaderCallback);
-  curl_easy_setopt(c.easy, CURLOPT_HEADERDATA, &c);
-  curl_easy_setopt(c.easy, CURLOPT_ERRORBUFFER, c.error);
-  c.multi = curl_multi_init();
-  if (!c.multi || curl_multi_add_handle(c.multi, c.easy) != CURLM_OK) {
-    if (c.multi) curl_multi_cleanup(c.multi);
-    curl_easy_cleanup(c.easy);
-    c.easy = nullptr;
-    c.multi = nullptr;
+  if (!m_worker.open(c, setup)) {
     fail(DownloadFailure::Unreachable, "cannot start a connection");
     return;
   }
@@ -238,10 +137,9 @@ void Transfer::addConnection(const Ask& ask) {
   m_connections.push_back(std::move(connection));
   emit(download_event::kConnectionStarted, c.index, ask.begin, ask.end >= 0 ? ask.end - 1 : -1);
   try {
-    c.thread = std::thread([this, &c] { drive(c); });
+    m_worker.start(c);
   } catch (const std::system_error&) {
-    curl_multi_remove_handle(c.multi, c.easy);
-    retire(c);
+    m_worker.retire(c);
     --m_active;
     emit(download_event::kConnectionEnded, c.index, 0, 0);
     fail(DownloadFailure::Unreachable, "cannot start a thread for a connection");
@@ -262,81 +160,16 @@ void Transfer::addDueAsks() {
   }
 }
 
-size_t Transfer::onHeader(Connection& c, std::string_view line) {
-  if (stopping() || c.leave.load(std::memory_order_relaxed)) return 0;
-  c.answered = true;
-  c.received += static_cast<int64_t>(line.size());
-  if (m_http) c.head.addLine(line);
-  return line.size();
-}
+void Transfer::judge(Connection& c) { m_worker.giveVerdict(c, c.ask.probe ? judgeProbe(c) : acceptPartAnswer(c)); }
 
-size_t Transfer::onBody(Connection& c, const char* data, size_t size) {
-  if (stopping() || c.leave.load(std::memory_order_relaxed)) return 0;
-  c.answered = true;
-  c.received += static_cast<int64_t>(size);
-  if (!c.checked) {
-    if (!awaitVerdict(c)) return 0;
-    c.checked = true;
+bool Transfer::judgeProbe(Connection& probe) {
+  const Decision decision = decide(probe);
+  if (decision == Decision::AskWithoutRange) {
+    m_askedWithoutRange = true;
+    m_asks.push_back(Ask{true, false, 0, 0, -1, probe.ask.tries, SteadyClock::now()});
   }
-  size_t take = size;
-  if (c.ask.end >= 0) take = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(size), c.ask.end - c.position));
-  if (c.unwritten.size() + take > kWriteBlock && !flush(c)) return 0;
-  if (take >= kWriteBlock) {
-    c.writeError = WriteFully(m_file.fd(), data, take, c.position);
-    if (c.writeError != 0) return 0;
-  } else if (take > 0) {
-    if (c.unwritten.capacity() < kWriteBlock) c.unwritten.reserve(kWriteBlock);
-    c.unwritten.append(data, take);
-  }
-  c.position += static_cast<int64_t>(take);
-  m_shared.done.fetch_add(static_cast<int64_t>(take), std::memory_order_relaxed);
-  if (take < size) c.whole = true;  // the rest belongs to another connection
-  return take;
-}
-
-// The first bytes of an answer wait for the task's thread, which takes the file's size and name
-// from the first connection's answer and checks every later one against it.
-bool Transfer::awaitVerdict(Connection& c) {
-  {
-    std::lock_guard lock(m_inboxMutex);
-    c.verdict = Verdict::Pending;
-  }
-  post(c, m_toJudge);
-  std::unique_lock lock(m_inboxMutex);
-  while (c.verdict == Verdict::Pending) {
-    if (stopping() || c.leave.load(std::memory_order_relaxed)) return false;
-    m_verdictGiven.wait_for(lock, milliseconds(kPollMs));
-  }
-  return c.verdict == Verdict::Go;
-}
-
-void Transfer::judge(Connection& c) {
-  bool go = false;
-  if (c.ask.probe) {
-    const Decision decision = decide(c);
-    if (decision == Decision::AskWithoutRange) {
-      m_askedWithoutRange = true;
-      m_asks.push_back(Ask{true, false, 0, 0, -1, c.ask.tries, SteadyClock::now()});
-    }
-    go = decision == Decision::Go;
-    c.settled = !go;
-  } else {
-    go = acceptPartAnswer(c);
-  }
-  {
-    std::lock_guard lock(m_inboxMutex);
-    c.verdict = go ? Verdict::Go : Verdict::Stop;
-  }
-  m_verdictGiven.notify_all();
-}
-
-void Transfer::post(Connection& c, std::vector<Connection*>& box) {
-  {
-    std::lock_guard lock(m_inboxMutex);
-    box.push_back(&c);
-  }
-  const uint64_t one = 1;
-  [[maybe_unused]] const ssize_t n = ::write(m_wake, &one, sizeof one);
+  probe.settled = decision != Decision::Go;
+  return decision == Decision::Go;
 }
 
 bool Transfer::acceptPartAnswer(Connection& c) {
@@ -437,20 +270,12 @@ Decision Transfer::decide(Connection& probe) {
 
 bool Transfer::openFile(const std::string& serverName) {
   const std::string& save = m_request.savePath;
-  std::string path;
-  if (save.empty() || save.back() == '/' || save.back() == '\\') {
-    std::string name = serverName.empty() ? FileNameFromAddress(m_request.url) : serverName;
-    if (name.empty()) name = "download";
-    std::string folder = save.empty() ? std::string() : save.substr(0, save.size() - 1);
-    if (!folder.empty()) {
-      std::error_code ignored;  // a folder that cannot be made shows when the file is created
-      std::filesystem::create_directories(folder, ignored);
-    }
-    if (!folder.empty() || save == "/") folder += '/';
-    path = folder + name;
-  } else {
-    path = save;
+  const bool intoFolder = !save.empty() && (save.back() == '/' || save.back() == '\\');
+  if (intoFolder && save.size() > 1) {
+    std::error_code ignored;  // a folder that cannot be made shows when the file is created
+    std::filesystem::create_directories(save.substr(0, save.size() - 1), ignored);
   }
+  const std::string path = OutputPath(save, serverName, m_request.url);
   bool replace = false;
   std::error_code error;
   const auto status = std::filesystem::symlink_status(path, error);
@@ -465,42 +290,13 @@ bool Transfer::openFile(const std::string& serverName) {
     fail(DownloadFailure::Disk, m_file.error());
     return false;
   }
+  notePartPath(m_file.partPath());
   return true;
 }
 
-bool Transfer::flush(Connection& c) {
-  if (c.unwritten.empty() || c.writeError != 0) return c.writeError == 0;
-  const int64_t offset = c.position - static_cast<int64_t>(c.unwritten.size());
-  c.writeError = WriteFully(m_file.fd(), c.unwritten.data(), c.unwritten.size(), offset);
-  c.unwritten.clear();
-  return c.writeError == 0;
-}
-
-// The connection's thread: drives its transfer until it ends, is cut off for its time-outs, or is
-// asked to leave, stores what it holds, and hands the connection back to the task's thread.
-void Transfer::drive(Connection& c) {
-  ::pthread_setname_np(::pthread_self(), kConnectionThreadName);
-  for (;;) {
-    if (stopping() || c.leave.load(std::memory_order_relaxed)) break;
-    int running = 0;
-    curl_multi_perform(c.multi, &running);
-    int left = 0;
-    bool done = false;
-    while (CURLMsg* message = curl_multi_info_read(c.multi, &left)) {
-      if (message->msg != CURLMSG_DONE) continue;
-      c.code = message->data.result;
-      done = true;
-    }
-    if (done) break;
-    if (cutIfOverdue(c)) {
-      c.code = CURLE_OPERATION_TIMEDOUT;
-      break;
-    }
-    curl_multi_poll(c.multi, nullptr, 0, kPollMs, nullptr);
-  }
-  curl_multi_remove_handle(c.multi, c.easy);
-  flush(c);  // what came is good, whatever ends the connection
-  post(c, m_ended);
+void Transfer::notePartPath(const std::string& path) {
+  std::lock_guard lock(m_shared.mutex);
+  m_shared.partPath = path;
 }
 
 void Transfer::finishConnection(Connection& c) {
@@ -511,12 +307,7 @@ void Transfer::finishConnection(Connection& c) {
   // An answer without a body reaches no body callback: it is judged here.
   if (code == CURLE_OK && !c.checked && !c.settled && c.cutFor == DownloadFailure::None) {
     if (c.ask.probe && !m_decided) {
-      const Decision decision = decide(c);
-      if (decision == Decision::AskWithoutRange) {
-        m_askedWithoutRange = true;
-        m_asks.push_back(Ask{true, false, 0, 0, -1, c.ask.tries, SteadyClock::now()});
-      }
-      c.settled = decision != Decision::Go;
+      judgeProbe(c);
     } else if (!c.ask.probe) {
       c.checked = acceptPartAnswer(c);
     }
@@ -531,6 +322,11 @@ void Transfer::finishConnection(Connection& c) {
   } else if (c.cutFor != DownloadFailure::None) {
     why = c.cutFor;
     reason = c.cutReason;
+  } else if (code == CURLE_UNSUPPORTED_PROTOCOL || code == CURLE_TOO_MANY_REDIRECTS) {
+    // Only a redirect gets here (the address's own scheme was checked at the start): asking again
+    // would be led the same way.
+    fail(code == CURLE_TOO_MANY_REDIRECTS ? DownloadFailure::TooManyRedirects : DownloadFailure::RedirectRefused,
+         Describe(c, code));
   } else if (code != CURLE_OK) {
     const bool noConnection =
         code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY;
@@ -553,60 +349,30 @@ void Transfer::finishConnection(Connection& c) {
 // Asks every running connection to leave and waits for their threads; `reportEnds` sends their
 // end events (at a start over; the task's own end sends none).
 void Transfer::endConnections(bool reportEnds) {
-  {
-    std::lock_guard lock(m_inboxMutex);
-    for (const auto& c : m_connections)
-      if (c->live) c->leave = true;
-    m_toJudge.clear();
-    m_ended.clear();
-  }
-  m_verdictGiven.notify_all();
-  for (const auto& c : m_connections) {
-    if (!c->live) continue;
-    curl_multi_wakeup(c->multi);
-    retire(*c);
+  std::vector<Connection*> live;
+  for (const auto& c : m_connections)
+    if (c->live) live.push_back(c.get());
+  m_worker.askToLeave(live);
+  for (Connection* c : live) {
+    m_worker.retire(*c);
     --m_active;
     if (reportEnds) emit(download_event::kConnectionEnded, c->index, c->position - c->ask.begin, 0);
   }
-  std::lock_guard lock(m_inboxMutex);  // what they handed over while leaving
-  m_toJudge.clear();
-  m_ended.clear();
-}
-
-// Waits until a connection has news or the owner stops the task, at most kPollMs.
-void Transfer::waitForNews() {
-  pollfd wake{m_wake, POLLIN, 0};
-  if (::poll(&wake, 1, kPollMs) > 0) {
-    uint64_t ignored = 0;
-    [[maybe_unused]] const ssize_t n = ::read(m_wake, &ignored, sizeof ignored);
-  }
+  m_connections.clear();
 }
 
 void Transfer::handleNews() {
   std::vector<Connection*> toJudge;
   std::vector<Connection*> ended;
-  {
-    std::lock_guard lock(m_inboxMutex);
-    toJudge.swap(m_toJudge);
-    ended.swap(m_ended);
-  }
+  m_worker.takeNews(toJudge, ended);
   for (Connection* c : toJudge) judge(*c);
   for (Connection* c : ended) {
     c->thread.join();  // before its answer is read
     finishConnection(*c);
-    retire(*c);
+    m_worker.retire(*c);
   }
-}
-
-// Waits for the connection's thread, if any, and frees its handles; its easy handle has left its
-// multi handle already.
-void Transfer::retire(Connection& c) {
-  if (c.thread.joinable()) c.thread.join();
-  c.live = false;
-  curl_multi_cleanup(c.multi);
-  curl_easy_cleanup(c.easy);
-  c.multi = nullptr;
-  c.easy = nullptr;
+  // A server that drops every connection makes many: each goes as soon as it has ended.
+  if (!ended.empty()) std::erase_if(m_connections, [](const auto& c) { return !c->live; });
 }
 
 void Transfer::retryOrGiveUp(Connection& c, DownloadFailure why, const std::string& reason) {
@@ -632,54 +398,18 @@ void Transfer::retryOrGiveUp(Connection& c, DownloadFailure why, const std::stri
   m_asks.push_back(again);
 }
 
-// On the connection's thread: the low-speed rule, the silence limit, and the time the server has
-// for the first byte of its answer. True when the connection is to be cut off.
-bool Transfer::cutIfOverdue(Connection& c) {
-  const auto now = SteadyClock::now();
-  const auto cut = [&](std::string reason) {
-    c.cutFor = DownloadFailure::Stalled;
-    c.cutReason = "connection " + std::to_string(c.index) + ": " + reason;
-    return true;
-  };
-  if (c.received != c.receivedSeen) {
-    c.receivedSeen = c.received;
-    c.lastActivity = now;
-  }
-  if (m_request.lowSpeedMs > 0 && now - c.windowStart >= milliseconds(m_request.lowSpeedMs)) {
-    const int64_t least = m_request.lowSpeedBytes * m_request.lowSpeedMs / 1000;
-    if (c.received - c.windowReceived < least)
-      return cut("under " + std::to_string(m_request.lowSpeedBytes) + " bytes per second for " +
-                 std::to_string(m_request.lowSpeedMs) + " ms");
-    c.windowStart = now;
-    c.windowReceived = c.received;
-  }
-  if (c.answered) {
-    if (now - c.lastActivity > milliseconds(m_request.receiveTimeoutMs))
-      return cut("nothing received for " + std::to_string(m_request.receiveTimeoutMs) + " ms");
-    return false;
-  }
-  // Until connected, curl's connect time-out rules; then the server has the send and receive
-  // limits for the first byte of its answer.
-  curl_off_t connectUs = 0;
-  curl_easy_getinfo(c.easy, CURLINFO_CONNECT_TIME_T, &connectUs);
-  if (connectUs <= 0) return false;
-  const auto deadline = c.added + std::chrono::microseconds(connectUs) + milliseconds(m_request.sendTimeoutMs) +
-                        milliseconds(m_request.receiveTimeoutMs);
-  return now > deadline && cut("no answer");
-}
-
 void Transfer::finish(DownloadResult& result) {
   result.bytes = m_shared.done.load();
   result.size = m_size.value_or(-1);
+  // The partial file goes on every way out but a commit.
+  struct Forget {
+    Transfer& transfer;
+    ~Forget() { transfer.notePartPath({}); }
+  } forget{*this};
   if (stopping()) {
     result.failure = DownloadFailure::Stopped;
     result.error = "stopped";
-    // What came stays for the user, unless nothing did.
-    if (result.bytes == 0) {
-      m_file.abandon();
-    } else {
-      m_file.leave();
-    }
+    m_file.abandon();  // nothing would resume it, and it may hold the whole file's size
     return;
   }
   if (m_failure.empty() && m_size && result.bytes != *m_size)
@@ -687,8 +417,8 @@ void Transfer::finish(DownloadResult& result) {
   if (m_failure.empty() && !m_file.isOpen()) fail(DownloadFailure::Disk, "no file was written");
   if (m_failure.empty() && m_request.verify) {
     std::string refusal;
-    const std::string partPath = m_file.partPath();
-    if (!m_shared.callOut([&] { refusal = m_request.verify(partPath); })) {
+    const int fd = m_file.fd();
+    if (!m_shared.callOut([&] { refusal = m_request.verify(fd); })) {
       result.failure = DownloadFailure::Stopped;
       result.error = "stopped";
       m_file.abandon();
@@ -711,20 +441,19 @@ void Transfer::finish(DownloadResult& result) {
 
 DownloadResult Transfer::run() {
   DownloadResult result;
-  m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (m_wake < 0) {
+  if (m_worker.wakeFd() < 0) {
     result.failure = DownloadFailure::Unreachable;
     result.error = "cannot start the transfer";
     return result;
   }
   {
     std::lock_guard lock(m_shared.mutex);
-    m_shared.wakeFd = m_wake;
+    m_shared.wakeFd = m_worker.wakeFd();
   }
   addConnection(Ask{true, m_http, 0, 0, -1, 1, SteadyClock::now()});
   while (m_failure.empty() && !stopping()) {
     // Wakes at least every kPollMs for the stop flag and the waiting retries.
-    waitForNews();
+    m_worker.waitForNews(kPollMs);
     handleNews();
     if (!m_failure.empty() || stopping()) break;
     if (m_startOverWanted) startOver();
@@ -736,7 +465,6 @@ DownloadResult Transfer::run() {
     m_shared.wakeFd = -1;
   }
   endConnections(false);  // each stores what it holds: what came is good, also when the task stops
-  ::close(m_wake);
   finish(result);
   log(result.complete ? "saved " + result.path : "not complete: " + result.error);
   return result;
