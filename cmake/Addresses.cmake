@@ -7,6 +7,9 @@
 #   FORM     how the program uses the value: "{}" stands for it
 #   USE      what the value is for
 #   BUILD_ONLY  (optional) fixed when building: the configuration file may not change it
+#   OPTIONAL    (optional) may be empty: the row is then not in use
+#   REPLACES k  (optional) when the file gives this row, it replaces the row k (a button's whole
+#               line replaces its host); giving both is a problem
 # The generated header config/build_config.h carries the rows with their configured values. The
 # SITE_* rows are the site tree's entries, in the tree's order.
 
@@ -18,15 +21,19 @@ set(_zedade_kind_host "^[A-Za-z0-9.-]+(:[0-9]+)?$|^\\[[0-9A-Fa-f:.]+\\](:[0-9]+)
 set(_zedade_kind_url "^[Hh][Tt][Tt][Pp][Ss]?://[A-Za-z0-9.\\[-]")
 set(_zedade_kind_number "^[0-9]+$")
 set(_zedade_kind_base64 "^[A-Za-z0-9+/]*=*$")
+set(_zedade_kind_line "^[Hh][Tt][Tt][Pp][Ss]?://[A-Za-z0-9.\\[-]")
 
 function(zedade_setting name kind default form use)
-  cmake_parse_arguments(ARG "BUILD_ONLY" "" "" ${ARGN})
+  cmake_parse_arguments(ARG "BUILD_ONLY;OPTIONAL" "REPLACES" "" ${ARGN})
   if(NOT DEFINED _zedade_kind_${kind})
     message(FATAL_ERROR "ZEDADE_${name}: unknown kind '${kind}'")
   endif()
   set(ZEDADE_${name} "${default}" CACHE STRING "${use}")
   set(value "${ZEDADE_${name}}")
-  set(empty_allowed ${ARG_BUILD_ONLY})
+  set(empty_allowed FALSE)
+  if(ARG_BUILD_ONLY OR ARG_OPTIONAL)
+    set(empty_allowed TRUE)
+  endif()
   if(NOT (value STREQUAL "" AND empty_allowed) AND NOT value MATCHES "${_zedade_kind_${kind}}")
     message(FATAL_ERROR "ZEDADE_${name}='${value}' is not a ${kind}")
   endif()
@@ -50,7 +57,7 @@ function(zedade_setting name kind default form use)
     set(scope UserFile)
   endif()
   set(ZEDADE_SETTING_ROWS
-      "${ZEDADE_SETTING_ROWS}    {\"${key}\", SettingKind::${cxx_kind}, \"${value}\", \"${form}\", \"${use}\", SettingScope::${scope}},\n"
+      "${ZEDADE_SETTING_ROWS}    {\"${key}\", SettingKind::${cxx_kind}, \"${value}\", \"${form}\", \"${use}\", SettingScope::${scope}, \"${ARG_REPLACES}\"},\n"
       PARENT_SCOPE)
 endfunction()
 
@@ -59,6 +66,12 @@ zedade_setting(UNIVERSAL_PARSER_HOST host "universal.parser.example.com" "http:/
 zedade_setting(SPARE_PARSER_HOST host "spare.parser.example.com" "http://{}/qqvip.php/?url=" "spare parsing service")
 zedade_setting(BACKUP_PARSER_HOST host "backup.parser.example.com" "http://{}/player.php?url=" "backup parsing service")
 zedade_setting(FULL_PARSER_HOST host "full.parser.example.com" "http://{}/play/play.html?url=" "full parsing service (全网解析 window)")
+# A button's whole line, for a service with its own path, query key or https: a prefix to which the
+# page address is appended, or an address with {url} once. Given, it replaces the button's host row.
+zedade_setting(UNIVERSAL_PARSER line "" "{}" "universal parsing service's whole line" OPTIONAL REPLACES universal_parser_host)
+zedade_setting(SPARE_PARSER line "" "{}" "spare parsing service's whole line" OPTIONAL REPLACES spare_parser_host)
+zedade_setting(BACKUP_PARSER line "" "{}" "backup parsing service's whole line" OPTIONAL REPLACES backup_parser_host)
+zedade_setting(FULL_PARSER line "" "{}" "full parsing service's whole line" OPTIONAL REPLACES full_parser_host)
 zedade_setting(ANNOUNCEMENT_URL url "http://blog.example.com/zedade/announcement.html" "{}" "announcement page read at every start")
 zedade_setting(OFFICIAL_SITE_URL url "http://drive.example.com/s/zedade" "{}" "official download page")
 zedade_setting(CONTACT_NUMBER number "10000" "{}" "the author's messenger account number")

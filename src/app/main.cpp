@@ -7,12 +7,16 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/program.h"
+#include "config/lines_file.h"
 #include "config/user_config.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
+#include "playback/personal_lines.h"
 
 namespace {
 
@@ -22,18 +26,17 @@ QStringList argumentsOf(int argc, char** argv) {
   return arguments;
 }
 
-// Each problem of the configuration file once: on the error output, and in one box for a person
-// who started the program from the desktop.
-void reportProblems(const zedade::Configuration& configuration) {
-  if (configuration.problems.empty()) return;
+// Each problem of the configuration file and the personal line list once: on the error output, and
+// in one box for a person who started the program from the desktop.
+void reportProblems(const std::vector<std::string>& messages) {
+  if (messages.empty()) return;
   QString text;
-  for (const zedade::ConfigProblem& problem : configuration.problems) {
-    const std::string line = zedade::ProblemMessage(problem);
+  for (const std::string& line : messages) {
     std::fprintf(stderr, "%s\n", line.c_str());
     text += QString::fromStdString(line) + u'\n';
   }
   QMessageBox::warning(nullptr, QStringLiteral("Zedade"),
-                       QStringLiteral("Some lines of the configuration file were not taken:\n\n") + text);
+                       QStringLiteral("Some lines of the configuration files were not taken:\n\n") + text);
 }
 
 }  // namespace
@@ -59,13 +62,21 @@ int main(int argc, char** argv) {
 
   // Read once, before the working folder changes; never written.
   const zedade::Configuration configuration = zedade::ReadUserConfiguration();
+  zedade::LinesFile personalLines = zedade::ReadLinesFile(zedade::UserLinesPath());
+  std::vector<std::string> problems;
+  for (const zedade::ConfigProblem& problem : configuration.problems)
+    problems.push_back(zedade::ProblemMessage(problem));
+  for (const zedade::ConfigProblem& problem : personalLines.problems) {
+    problems.push_back(zedade::LinesProblemMessage(problem));
+  }
+  zedade::ThePersonalLines() = zedade::PersonalLines(std::move(personalLines));
   // The working folder is the executable's own.
   QDir::setCurrent(QString::fromStdString(zedade::ExecutableFolder()));
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);  // the browser component needs it before the app
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Zedade"));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/zedade/icon.png")));
-  reportProblems(configuration);
+  reportProblems(problems);
   try {
     zedade::Program program(zedade::Addresses::fromConfiguration(configuration));
     return program.run();

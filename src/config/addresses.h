@@ -11,7 +11,8 @@ struct Configuration;
 // user's configuration file (fromConfiguration); tests construct it with the loopback addresses of
 // their own servers. All texts are plain ASCII, so they are the same in UTF-8 and GBK.
 struct Addresses {
-  // Parsing-service prefixes: "http://" host path, ending in the query key of the page address.
+  // The play buttons' lines (config/line_address.h): by default "http://" host path, ending in the
+  // query key of the page address; the configuration file may give a whole line instead.
   std::string universalParser;
   std::string spareParser;
   std::string backupParser;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "config/line_address.h"
 #include "platform/ascii.h"
 #include "platform/url.h"
 
@@ -120,6 +121,7 @@ std::string_view KindName(SettingKind kind) {
     case SettingKind::Url: return "url";
     case SettingKind::Number: return "number";
     case SettingKind::Base64: return "base64";
+    case SettingKind::Line: return "line";
   }
   return "?";
 }
@@ -136,6 +138,7 @@ std::optional<std::string> ProblemWithValue(SettingKind kind, std::string_view v
     case SettingKind::Url: return checkUrl(value);
     case SettingKind::Number: return checkNumber(value);
     case SettingKind::Base64: return checkBase64(value);
+    case SettingKind::Line: return ProblemWithLineAddress(value);
   }
   return "unknown kind";
 }

@@ -8,6 +8,7 @@
 
 #include "platform/navigation_rule.h"
 #include "platform/qt_text.h"
+#include "platform/request_watch.h"
 
 namespace zedade {
 namespace {
@@ -63,6 +64,8 @@ class HtmlViewer::Page final : public QWebEnginePage {
 
 HtmlViewer::HtmlViewer(QWidget* parent) : QWebEngineView(parent) {
   auto* page = new Page(sharedProfile(), this);
+  m_requestWatch = new RequestWatch(this);
+  page->setUrlRequestInterceptor(m_requestWatch);
   setPage(page);
   setZoomFactor(1.0);  // the middle text size
   connect(page, &QWebEnginePage::linkHovered, this, [this](const QString& url) { m_statusText = FromQString(url); });

@@ -11,6 +11,8 @@ class QWebEngineProfile;
 
 namespace zedade {
 
+class RequestWatch;
+
 // The embedded browser control on Qt WebEngine. It keeps the address it was given as text and
 // navigates there at once; it keeps the latest status text (the address of a hovered link); it
 // shows no script dialogs; and it asks its owner before a page opens a new window.
@@ -34,6 +36,9 @@ class HtmlViewer : public QWebEngineView {
   const Text& address() const { return m_address; }
 
   const Text& statusText() const { return m_statusText; }
+
+  // What the page of this browser requests (its media requests, for one).
+  RequestWatch* requestWatch() const { return m_requestWatch; }
 
   // The "about to open a new window" event. The handler's false result refuses the window. With no
   // handler, or a true result, the page gets a top-level window with a browser of its own, unless
@@ -70,6 +75,7 @@ class HtmlViewer : public QWebEngineView {
   Text m_address;
   Text m_statusText;
   NewWindowHandler m_newWindowHandler;
+  RequestWatch* m_requestWatch = nullptr;
   std::shared_ptr<PopupCount> m_popups = std::make_shared<PopupCount>();  // shared with its pop-ups
 };
 
