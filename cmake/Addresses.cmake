@@ -2,7 +2,8 @@
 # building). Each row gives
 #   NAME     the cache variable ZEDADE_<NAME>; its lower-case form is the key of the user's
 #            configuration file and of `zedade --print-config`
-#   KIND     host (host or host:port), url (http:// or https://), number, base64
+#   KIND     host (host or host:port), url (http:// or https://), number, base64, line (a parsing
+#            line: config/line_address.h), program (a name on PATH or a path)
 #   DEFAULT  the built-in value; a release build sets the cache variable instead
 #   FORM     how the program uses the value: "{}" stands for it
 #   USE      what the value is for
@@ -21,6 +22,7 @@ set(_zedade_kind_host "^[A-Za-z0-9.-]+(:[0-9]+)?$|^\\[[0-9A-Fa-f:.]+\\](:[0-9]+)
 set(_zedade_kind_url "^[Hh][Tt][Tt][Pp][Ss]?://[A-Za-z0-9.\\[-]")
 set(_zedade_kind_number "^[0-9]+$")
 set(_zedade_kind_base64 "^[A-Za-z0-9+/]*=*$")
+set(_zedade_kind_program "^[A-Za-z0-9_./+-]+$")
 set(_zedade_kind_line "^[Hh][Tt][Tt][Pp][Ss]?://[A-Za-z0-9.\\[-]")
 
 function(zedade_setting name kind default form use)
@@ -95,6 +97,9 @@ zedade_setting(SITE_HUYA_HOST host "www.huya.com" "http://{}/" "site tree: LOL�
 zedade_setting(SITE_ZHANQI_HOST host "www.zhanqi.tv" "http://{}/" "site tree: LOL战旗直播")
 zedade_setting(SITE_FENGYUN_HOST host "www.fengyunzhibo.com" "http://{}/" "site tree: 风云直播")
 zedade_setting(SITE_SOHU_HOST host "tv.sohu.com" "http://{}" "site tree: 搜狐视频")
+
+# The program that "用外部播放器播放" starts: a name looked up on PATH, or a path.
+zedade_setting(EXTERNAL_PLAYER program "mpv" "{}" "external player for a page's stream")
 
 # Not an address, but fixed the same way: the key that update files must be signed with (base64 of
 # its 32 bytes). Empty: the build downloads and starts no update, and says so.

@@ -45,8 +45,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, so dpkg-shlibdeps cannot see them: the browser's helper process, the X11
-# platform plugin, the fonts the windows name, and the desktop's opener for the site tree.
+# platform plugin, the fonts the windows name, the desktop's opener for the site tree, and the
+# external player of the line menu.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6webenginecore6-bin, qt6-qpa-plugins")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-arphic-ukai, fonts-noto-cjk, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-arphic-ukai, fonts-noto-cjk, xdg-utils, mpv")
+# The host rules of its EasyList feed the request filter when it is installed.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "webext-ublock-origin-chromium")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -42,7 +42,8 @@ void BindMainWindow(ui::MainWindow& window, const Addresses& addresses, Subclass
     };
     QObject::connect(play.button, &QPushButton::clicked, &window,
                      [playThrough, line = play.line.address] { playThrough(line); });
-    AttachLineMenu(*play.button, {play.line, playThrough, [addresses] { OpenLineWindow(addresses); }});
+    AttachLineMenu(*play.button, {play.line, playThrough, [addresses] { OpenLineWindow(addresses); },
+                                  [&window] { return window.browser()->latestStream(); }, addresses.externalPlayer});
   }
   QObject::connect(window.siteTree(), &ui::TreeBox::selectionChanged, &window, [&window, addresses](int how) {
     ui::OnSiteTreeSelectionChanged(how, window.siteTree()->selectionIndex(), addresses);
@@ -70,7 +71,8 @@ void BindFullParseWindow(ui::FullParseWindow& window, const Addresses& addresses
   QObject::connect(window.playButton(), &QPushButton::clicked, &window,
                    [playThrough, line = addresses.fullParser] { playThrough(line); });
   AttachLineMenu(*window.playButton(),
-                 {ButtonLinesOf(addresses).full, playThrough, [addresses] { OpenLineWindow(addresses); }});
+                 {ButtonLinesOf(addresses).full, playThrough, [addresses] { OpenLineWindow(addresses); },
+                  [&window] { return window.browser()->latestStream(); }, addresses.externalPlayer});
 }
 
 void OpenLineWindow(const Addresses& addresses) {

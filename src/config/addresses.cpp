@@ -49,6 +49,7 @@ Addresses Addresses::fromConfiguration(const Configuration& configuration) {
   a.contactNumber = use("contact_number");
   a.contactSiteUrl = use("contact_site_url");
   a.startVideoPage = use("youku_video_host");
+  a.externalPlayer = use("external_player");
   size_t site = 1;
   for (const EffectiveSetting& setting : configuration.settings) {
     if (setting.row->key.starts_with("site_") && site < a.sites.size()) {

@@ -23,6 +23,7 @@ struct Addresses {
   std::string contactNumber;
   std::string contactSiteUrl;
   std::string startVideoPage;  // a video page address, played through universalParser when up to date
+  std::string externalPlayer;  // the program that plays a page's stream (a name on PATH, or a path)
   // Base64 of the Ed25519 public key that update files are signed with; empty: no update is started.
   std::string updatePublicKey;
 

@@ -66,6 +66,12 @@ HtmlViewer::HtmlViewer(QWidget* parent) : QWebEngineView(parent) {
   auto* page = new Page(sharedProfile(), this);
   m_requestWatch = new RequestWatch(this);
   page->setUrlRequestInterceptor(m_requestWatch);
+  connect(m_requestWatch, &RequestWatch::mediaRequested, this, [this](const QUrl& url, const QUrl& pageUrl) {
+    const std::string address = url.toString(QUrl::FullyEncoded).toStdString();
+    if (!MayHandOver(address)) return;
+    m_latestStream = MediaStream{address, pageUrl.toString(QUrl::FullyEncoded).toStdString(),
+                                 this->page()->profile()->httpUserAgent().toStdString()};
+  });
   setPage(page);
   setZoomFactor(1.0);  // the middle text size
   connect(page, &QWebEnginePage::linkHovered, this, [this](const QString& url) { m_statusText = FromQString(url); });

@@ -1,6 +1,7 @@
 #include "platform/media_request.h"
 
 #include "platform/ascii.h"
+#include "platform/url.h"
 
 namespace zedade {
 
@@ -12,6 +13,13 @@ bool IsStreamPath(std::string_view path) {
     }
   }
   return false;
+}
+
+bool MayHandOver(std::string_view url) {
+  const std::string scheme = url::SchemeOf(url);
+  if (scheme != "http" && scheme != "https") return false;
+  const std::string_view rest = url.substr(scheme.size() + 3);
+  return !rest.empty() && rest.front() != '/';  // it names a host
 }
 
 }  // namespace zedade

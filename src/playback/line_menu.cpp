@@ -1,6 +1,8 @@
 #include "playback/line_menu.h"
 
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
@@ -8,6 +10,7 @@
 
 #include "config/line_address.h"
 #include "playback/personal_lines.h"
+#include "playback/player_launch.h"
 
 namespace zedade {
 namespace {
@@ -32,6 +35,17 @@ void showMenu(QPushButton& button, const LineMenuActions& actions, const QPoint&
                       .arg(QString::fromStdString(line.name), QString::fromStdString(LineHost(line.address))));
   }
   menu->addSeparator();
+  const std::optional<MediaStream> stream = actions.latestStream ? actions.latestStream() : std::nullopt;
+  QAction* playOutside = menu->addAction(QStringLiteral("用外部播放器播放"));
+  QAction* copyAddress = menu->addAction(QStringLiteral("复制视频地址"));
+  playOutside->setEnabled(stream.has_value());
+  copyAddress->setEnabled(stream.has_value());
+  if (stream) {
+    QObject::connect(playOutside, &QAction::triggered, menu,
+                     [player = actions.externalPlayer, s = *stream] { StartExternalPlayer(player, s); });
+    QObject::connect(copyAddress, &QAction::triggered, menu,
+                     [url = stream->url] { QGuiApplication::clipboard()->setText(QString::fromStdString(url)); });
+  }
   menu->addSeparator();
   QAction* manage = menu->addAction(QStringLiteral("线路管理…"));
   QObject::connect(manage, &QAction::triggered, menu, [manageLines = actions.manageLines] { manageLines(); });

@@ -116,7 +116,7 @@ TEST(WholeLineKeys, ABadWholeLineIsReportedAndTheHostKept) {
 // addresses without a problem: unset or replaced rows are printed as comments.
 TEST(WholeLineKeys, PrintedConfigurationShowsThemAndReadsBackCleanly) {
   for (const std::string& file : {std::string(), std::string("universal_parser = https://jx.example.org/?url=\n"),
-                                 std::string("spare_parser_host = s.example.net\n")}) {
+                                  std::string("spare_parser_host = s.example.net\n")}) {
     const Configuration configuration = ConfigurationFromText(kBuiltInSettings, "zedade.conf", file);
     const std::string printed = PrintedConfiguration(configuration);
     for (const char* key : {"universal_parser =", "backup_parser =", "spare_parser =", "full_parser ="}) {
@@ -268,6 +268,16 @@ TEST(AtomicWriteDeathTest, ACrashBeforeTheRenameLeavesTheOldFile) {
   const std::string text = LinesFileText(old, {});
   EXPECT_EXIT(WriteFileAtomically(path, text, [] { ::_exit(3); }), ::testing::ExitedWithCode(3), "");
   EXPECT_EQ(readAll(path), old);
+}
+
+TEST(StreamHandOver, OnlyWebAddressesReachAnotherProgram) {
+  for (const char* url : {"http://127.0.0.1:8080/v.m3u8", "HTTPS://cdn.example.org/a.mp4"}) {
+    EXPECT_TRUE(MayHandOver(url)) << url;
+  }
+  for (const char* url : {"file:///etc/passwd", "data:video/mp4;base64,AAAA", "blob:http://example.org/1234",
+                          "ftp://example.org/a.mp4", "http:///v.mp4", "javascript:x", ""}) {
+    EXPECT_FALSE(MayHandOver(url)) << url;
+  }
 }
 
 TEST(StreamPath, NamesTheStreamEndingsInAnyCase) {

@@ -90,6 +90,8 @@ class LineMenuTest : public ::testing::Test {
             QStringLiteral("快线  (%1)").arg(QString::fromStdString(site.hostPort())),
             QStringLiteral("模板  (%1)").arg(QString::fromStdString(site.hostPort())),
             QStringLiteral("---"),
+            QStringLiteral("用外部播放器播放"),
+            QStringLiteral("复制视频地址"),
             QStringLiteral("---"),
             QStringLiteral("线路管理…")};
   }
