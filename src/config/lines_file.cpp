@@ -1,15 +1,9 @@
 #include "config/lines_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <set>
 
 #include "config/line_address.h"
+#include "config/user_file.h"
 #include "platform/ascii.h"
 
 namespace zedade {
@@ -92,11 +86,6 @@ std::vector<ScannedLine> scan(std::string_view text, LinesFile& list) {
   return scanned;
 }
 
-std::string configFolder() {
-  const std::string config = UserConfigPath();
-  return config.empty() ? "" : std::filesystem::path(config).parent_path().string();
-}
-
 }  // namespace
 
 std::string LinesProblemMessage(const ConfigProblem& problem) {
@@ -106,10 +95,7 @@ std::string LinesProblemMessage(const ConfigProblem& problem) {
   return message + ": " + problem.reason;
 }
 
-std::string UserLinesPath() {
-  const std::string folder = configFolder();
-  return folder.empty() ? "" : folder + "/lines.conf";
-}
+std::string UserLinesPath() { return UserFilePath("lines.conf"); }
 
 std::optional<std::string> ProblemWithLineName(std::string_view name) {
   if (name.empty()) return "the name is empty";
@@ -131,42 +117,17 @@ LinesFile LinesFromText(const std::string& name, std::string_view text) {
 }
 
 LinesFile ReadLinesFile(const std::string& path) {
-  LinesFile list;
-  list.file = path;
-  const auto unreadable = [&](const std::string& reason) {
-    list.state = ConfigFileState::Unreadable;
-    list.problems.push_back({path, 0, "", reason + "; no personal line is used"});
-    return list;
-  };
-  if (path.empty()) return list;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    if (errno == ENOENT) return list;
-    return unreadable(std::string("the file cannot be read (") + std::strerror(errno) + ")");
-  }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return unreadable("not a regular file");
-  }
-  // At most one byte past the limit is read, whatever the file claims or grows to.
-  std::string bytes(kMaxLinesFileBytes + 1, '\0');
-  size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const std::string reason = std::string("the file cannot be read (") + std::strerror(errno) + ")";
-      ::close(fd);
-      return unreadable(reason);
+  const UserFileRead file = ReadUserFile(path, kMaxLinesFileBytes);
+  if (file.state != ConfigFileState::Read) {
+    LinesFile list;
+    list.file = path;
+    list.state = file.state;
+    if (file.state == ConfigFileState::Unreadable) {
+      list.problems.push_back({path, 0, "", file.error + "; no personal line is used"});
     }
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
+    return list;
   }
-  ::close(fd);
-  if (got > kMaxLinesFileBytes) return unreadable("the file is larger than 1 MiB");
-  bytes.resize(got);
-  return LinesFromText(path, bytes);
+  return LinesFromText(path, file.bytes);
 }
 
 std::string LinesFileText(std::string_view oldText, const std::vector<Line>& lines) {

@@ -1,6 +1,7 @@
 #include "platform/html_viewer.h"
 
 #include <QQuickWindow>
+#include <QTimer>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -28,13 +29,34 @@ void drawBrowsersInSoftware() {
   }
 }
 
+QString BlockedPageHtml(const QUrl& url, HostList list) {
+  const QString listName = list == HostList::User ? QStringLiteral("你的拦截列表 blocked-hosts.conf")
+                                                  : QStringLiteral("EasyList（webext-ublock-origin-chromium）");
+  return QStringLiteral(
+             "<!doctype html><meta charset=utf-8><title>已拦截：%1</title>"
+             "<body style='font-family:sans-serif;margin:2em'><h3>已拦截</h3>"
+             "<p>Zedade 没有打开 <b>%1</b>：这个主机在%2中。</p></body>")
+      .arg(url.host(QUrl::FullyEncoded).toHtmlEscaped(), listName);
+}
+
 }  // namespace
 
 // A page that keeps script dialogs silent, holds every navigation to the rule and routes new-window
 // requests through its view.
 class HtmlViewer::Page final : public QWebEnginePage {
  public:
-  Page(QWebEngineProfile* profile, HtmlViewer* view) : QWebEnginePage(profile, view), m_view(view) {}
+  Page(QWebEngineProfile* profile, HtmlViewer* view) : QWebEnginePage(profile, view), m_view(view) {
+    // Pages are never granted a permission (location, notifications, camera, microphone, screen
+    // capture, clipboard reading), and nobody is asked.
+    connect(this, &QWebEnginePage::featurePermissionRequested, this, [this](const QUrl& origin, Feature feature) {
+      setFeaturePermission(origin, feature, PermissionDeniedByUser);
+    });
+  }
+
+  void showOwnPage(const QString& html) {
+    m_ownPagePending = true;
+    setHtml(html);
+  }
 
  protected:
   void javaScriptAlert(const QUrl&, const QString&) override {}
@@ -43,6 +65,11 @@ class HtmlViewer::Page final : public QWebEnginePage {
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
 
   bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+    // The program's own page about a blocked host, set as HTML, arrives as a data: address.
+    if (m_ownPagePending && isMainFrame && url.scheme() == QLatin1String("data")) {
+      m_ownPagePending = false;
+      return true;
+    }
     if (MayNavigate(url, isMainFrame)) return true;
     emit m_view->navigationRefused(url);
     return false;
@@ -60,12 +87,17 @@ class HtmlViewer::Page final : public QWebEnginePage {
 
  private:
   HtmlViewer* m_view;
+  bool m_ownPagePending = false;
 };
 
 HtmlViewer::HtmlViewer(QWidget* parent) : QWebEngineView(parent) {
   auto* page = new Page(sharedProfile(), this);
   m_requestWatch = new RequestWatch(this);
   page->setUrlRequestInterceptor(m_requestWatch);
+  // Shown once the engine is done with the blocked request.
+  connect(m_requestWatch, &RequestWatch::pageBlocked, this, [page](const QUrl& url, HostList list) {
+    QTimer::singleShot(0, page, [page, html = BlockedPageHtml(url, list)] { page->showOwnPage(html); });
+  });
   connect(m_requestWatch, &RequestWatch::mediaRequested, this, [this](const QUrl& url, const QUrl& pageUrl) {
     const std::string address = url.toString(QUrl::FullyEncoded).toStdString();
     if (!MayHandOver(address)) return;

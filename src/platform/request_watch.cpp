@@ -3,8 +3,29 @@
 #include "platform/media_request.h"
 
 namespace zedade {
+namespace {
+
+std::shared_ptr<const HostFilter>& filterSlot() {
+  static std::shared_ptr<const HostFilter> filter;
+  return filter;
+}
+
+}  // namespace
+
+void RequestWatch::SetHostFilter(std::shared_ptr<const HostFilter> filter) { filterSlot() = std::move(filter); }
 
 void RequestWatch::interceptRequest(QWebEngineUrlRequestInfo& info) {
+  if (const std::shared_ptr<const HostFilter>& filter = filterSlot()) {
+    const std::string host = info.requestUrl().host(QUrl::FullyEncoded).toStdString();
+    if (const std::optional<HostList> list = filter->blockedBy(host)) {
+      info.block(true);
+      ++m_blockedRequests;
+      if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame) {
+        emit pageBlocked(info.requestUrl(), *list);
+      }
+      return;
+    }
+  }
   const bool media = info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMedia ||
                      IsStreamPath(info.requestUrl().path(QUrl::FullyEncoded).toStdString());
   if (!media) return;

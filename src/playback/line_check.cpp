@@ -139,6 +139,7 @@ void LineCheck::finish(Running* which, LineVerdict verdict) {
   // The page may be inside one of its own signals: it goes once the engine is done with it.
   done->page->disconnect(this);
   done->watch->disconnect(this);
+  verdict.blockedRequests = done->watch->blockedRequests();
   done->page->deleteLater();
   emit lineChecked(done->id, verdict);
   startNext();

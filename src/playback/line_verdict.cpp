@@ -2,7 +2,9 @@
 
 namespace zedade {
 
-std::string VerdictText(const LineVerdict& verdict) {
+namespace {
+
+std::string verdictWithoutCount(const LineVerdict& verdict) {
   switch (verdict.kind) {
     case LineVerdictKind::Video: return "有视频";
     case LineVerdictKind::NoVideo: return "能打开，没有视频";
@@ -15,10 +17,19 @@ std::string VerdictText(const LineVerdict& verdict) {
     case LoadFailure::Tls: reason = "TLS 错误"; break;
     case LoadFailure::HttpStatus: reason = "HTTP " + std::to_string(verdict.code); break;
     case LoadFailure::TimedOut: reason = "超时"; break;
+    case LoadFailure::Blocked: reason = "已拦截"; break;
     case LoadFailure::None:
     case LoadFailure::Other: reason = "网络错误 " + std::to_string(verdict.code); break;
   }
   return "打不开：" + reason;
+}
+
+}  // namespace
+
+std::string VerdictText(const LineVerdict& verdict) {
+  std::string text = verdictWithoutCount(verdict);
+  if (verdict.blockedRequests > 0) text += "（拦截 " + std::to_string(verdict.blockedRequests) + " 个请求）";
+  return text;
 }
 
 int VerdictRank(const LineVerdict* verdict) {
@@ -37,12 +48,14 @@ LoadFailure FailureOfLoadError(LoadErrorDomain domain, int code) {
   constexpr int kConnectionRefused = -102;
   constexpr int kTimedOut = -7;
   constexpr int kConnectionTimedOut = -118;
+  constexpr int kBlockedByClient = -20;
   switch (domain) {
     case LoadErrorDomain::Dns: return LoadFailure::NameNotFound;
     case LoadErrorDomain::Certificate: return LoadFailure::Tls;
     case LoadErrorDomain::HttpStatus: return LoadFailure::HttpStatus;
     default: break;
   }
+  if (code == kBlockedByClient) return LoadFailure::Blocked;
   if (code == kNameNotResolved) return LoadFailure::NameNotFound;
   if (code == kConnectionRefused) return LoadFailure::Refused;
   if (code == kTimedOut || code == kConnectionTimedOut) return LoadFailure::TimedOut;

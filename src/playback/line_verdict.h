@@ -12,18 +12,19 @@ enum class LineVerdictKind {
 };
 
 // Why a page did not open.
-enum class LoadFailure { None, NameNotFound, Refused, Tls, HttpStatus, TimedOut, Other };
+enum class LoadFailure { None, NameNotFound, Refused, Tls, HttpStatus, TimedOut, Blocked, Other };
 
 struct LineVerdict {
   LineVerdictKind kind = LineVerdictKind::CannotOpen;
   LoadFailure failure = LoadFailure::None;
-  int code = 0;  // the HTTP status for HttpStatus, the engine's error number for Other
+  int code = 0;             // the HTTP status for HttpStatus, the engine's error number for Other
+  int blockedRequests = 0;  // requests of the page that the host filter stopped
 
   bool operator==(const LineVerdict&) const = default;
 };
 
 // The verdict as the line window shows it (UTF-8): "有视频", "能打开，没有视频" or
-// "打不开：<reason>".
+// "打不开：<reason>", followed by "（拦截 N 个请求）" when the filter stopped requests of the page.
 std::string VerdictText(const LineVerdict& verdict);
 
 // The order of verdicts in the line window: working lines first, then pages without video, then
