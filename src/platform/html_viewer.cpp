@@ -3,6 +3,7 @@
 #include <QQuickWindow>
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -94,9 +95,13 @@ HtmlViewer::HtmlViewer(QWidget* parent) : QWebEngineView(parent) {
   auto* page = new Page(sharedProfile(), this);
   m_requestWatch = new RequestWatch(this);
   page->setUrlRequestInterceptor(m_requestWatch);
-  // Shown once the engine is done with the blocked request.
-  connect(m_requestWatch, &RequestWatch::pageBlocked, this, [page](const QUrl& url, HostList list) {
-    QTimer::singleShot(0, page, [page, html = BlockedPageHtml(url, list)] { page->showOwnPage(html); });
+  // A page whose host is blocked failed to load: the program's own page says why, once the engine
+  // is done with the failed load.
+  connect(page, &QWebEnginePage::loadingChanged, this, [page](const QWebEngineLoadingInfo& info) {
+    if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus) return;
+    if (const std::optional<HostList> list = RequestWatch::BlockedBy(info.url())) {
+      QTimer::singleShot(0, page, [page, html = BlockedPageHtml(info.url(), *list)] { page->showOwnPage(html); });
+    }
   });
   connect(m_requestWatch, &RequestWatch::mediaRequested, this, [this](const QUrl& url, const QUrl& pageUrl) {
     const std::string address = url.toString(QUrl::FullyEncoded).toStdString();
@@ -155,6 +160,7 @@ QWebEngineProfile* HtmlViewer::sharedProfile() {
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
+    profile->setUrlRequestInterceptor(new RequestWatch(profile, RequestWatch::Scope::Profile));
     // The program writes no file for a page.
     QObject::connect(profile, &QWebEngineProfile::downloadRequested,
                      [](QWebEngineDownloadRequest* download) { download->cancel(); });

@@ -3,6 +3,7 @@
 // check counts what was blocked, and every permission a page asks for is refused without asking.
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <QWebEnginePage>
 
 #include <algorithm>
@@ -32,6 +33,11 @@ class RequestFilter : public ::testing::Test {
       if (request.path == "/with-ad.html") {
         response.body = "<video src='/media/clip.mp4' preload='auto' muted></video><img src='http://ad.localhost:" +
                         std::to_string(server.port()) + "/ad.png'><img src='/ok.png'>";
+      } else if (request.path == "/opener.html") {
+        response.body =
+            "<body style='margin:0'><button style='position:absolute;left:0;top:0;width:100%;height:100%'"
+            " onclick=\"window.clicks = 1; window.open('http://pop.localhost:" +
+            std::to_string(server.port()) + "/popup.html')\">play</button></body>";
       } else if (request.path == "/permissions.html") {
         response.body =
             "<script>"
@@ -92,6 +98,34 @@ TEST_F(RequestFilter, ABlockedPageShowsTheProgramsPageNamingHostAndList) {
   EXPECT_FALSE(received("/page.html"));
 }
 
+TEST_F(RequestFilter, ABlockedPopupShowsTheProgramsPage) {
+  HtmlViewer browser;
+  browser.resize(400, 300);
+  browser.show();
+  QWidget* popup = nullptr;
+  QObject::connect(&browser, &HtmlViewer::popupOpened, [&](QWidget* window) { popup = window; });
+  browser.setAddress(url("/opener.html"));
+  ASSERT_TRUE(waitUntil([&] {
+    return browser.focusProxy() && browser.title() == QStringLiteral("127.0.0.1:") + QString::number(server.port()) +
+                                                          QStringLiteral("/opener.html");
+  }));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
+  pumpEvents(300);
+  QTest::mouseClick(browser.focusProxy(), Qt::LeftButton, {}, QPoint(200, 150));
+  QString clicks;
+  browser.page()->runJavaScript(QStringLiteral("String(window.clicks)"),
+                                [&](const QVariant& value) { clicks = value.toString(); });
+  ASSERT_TRUE(waitUntil([&] { return !clicks.isEmpty(); }));
+  EXPECT_EQ(clicks, QStringLiteral("1"));
+  ASSERT_TRUE(waitUntil([&] { return popup != nullptr; }));
+  auto* view = qobject_cast<HtmlViewer*>(popup);
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(waitUntil([&] { return view->title() == QStringLiteral("已拦截：pop.localhost"); }))
+      << view->title().toStdString();
+  EXPECT_FALSE(received("/popup.html"));
+  delete popup;
+}
+
 TEST_F(RequestFilter, TheLineCheckCountsBlockedRequests) {
   LineCheck check;
   std::vector<LineVerdict> verdicts;
@@ -101,7 +135,7 @@ TEST_F(RequestFilter, TheLineCheckCountsBlockedRequests) {
   std::vector<std::string> texts;
   for (const LineVerdict& verdict : verdicts) texts.push_back(VerdictText(verdict));
   std::sort(texts.begin(), texts.end());
-  EXPECT_EQ(texts, (std::vector<std::string>{"打不开：已拦截（拦截 1 个请求）", "有视频（拦截 1 个请求）"}));
+  EXPECT_EQ(texts, (std::vector<std::string>{"打不开：已拦截", "有视频（拦截 1 个请求）"}));
 }
 
 TEST_F(RequestFilter, EveryPermissionIsRefusedWithoutAsking) {
