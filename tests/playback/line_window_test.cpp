@@ -4,8 +4,10 @@
 // answer (ended at the 20 s limit), at most two pages at a time, stoppable.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
@@ -13,6 +15,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QWebEngineProfile>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -25,6 +28,7 @@
 
 #include "config_test_support.h"
 #include "mini_http_server.h"
+#include "platform/html_viewer.h"
 #include "playback/line_check.h"
 #include "playback/line_window.h"
 #include "playback/personal_lines.h"
@@ -71,11 +75,25 @@ class LineWindowTest : public ::testing::Test {
       std::lock_guard lock(mutex);
       targets.push_back(request.target);
     });
-    server.handle([](const standin::MiniHttpServer::Request& request, standin::MiniHttpServer::Response& response) {
+    server.handle([this](const standin::MiniHttpServer::Request& request, standin::MiniHttpServer::Response& response) {
       if (request.path == "/video/") {
         response.body = "<video src='/media/clip.mp4' preload='auto' muted></video>";
       } else if (request.path == "/fetch/") {
         response.body = "<script>setTimeout(() => fetch('/media/list.m3u8'), 300)</script>";
+      } else if (request.path == "/hostile/") {
+        response.body =
+            "<a id=d href='/file.bin' download>x</a><script>"
+            "window.open('/popup.html');"
+            "document.getElementById('d').click();"
+            "setTimeout(() => { location.href = 'file:///etc/passwd'; }, 100);"
+            "setTimeout(() => { location.href = 'data:text/html,<video src=http://127.0.0.1:" +
+            std::to_string(server.port()) +
+            "/media/data.mp4 preload=auto>'; }, 200);"
+            "</script>";
+      } else if (request.path == "/file.bin") {
+        response.contentType = "application/octet-stream";
+        response.headers.emplace_back("Content-Disposition", "attachment; filename=file.bin");
+        response.body = "bytes";
       } else if (request.path == "/missing/") {
         response.status = 404;
         response.body = "<p>no such page</p>";
@@ -232,6 +250,26 @@ TEST_F(LineWindowTest, CheckShowsEachVerdictAsItArrivesWorkingLinesFirst) {
   const std::vector<std::string> got = received();
   EXPECT_NE(std::find(got.begin(), got.end(), "/video/?url=http://v.example.com/clip.html?id=7"), got.end());
   window->grab().save(QStringLiteral("line_window_checked.png"));
+}
+
+// A check page is as hostile as any: it opens no pop-up, leaves the web for nothing, and writes no
+// download.
+TEST_F(LineWindowTest, CheckPagesOpenNoPopupsStayOnTheWebAndDownloadNothing) {
+  const QString downloads = QString::fromStdString(folder.file("downloads"));
+  QDir().mkpath(downloads);
+  HtmlViewer::sharedProfile()->setDownloadPath(downloads);
+  LineCheck check;
+  std::optional<LineVerdict> verdict;
+  QObject::connect(&check, &LineCheck::lineChecked, [&](int, LineVerdict v) { verdict = v; });
+  const int windowsBefore = static_cast<int>(QApplication::topLevelWidgets().size());
+  check.start({{1, line("/hostile/") + "http://v.example.com/a.html"}});
+  ASSERT_TRUE(waitUntil([&] { return verdict.has_value(); }, 30000));
+  EXPECT_EQ(VerdictText(*verdict), "能打开，没有视频");
+  const std::vector<std::string> got = received();
+  EXPECT_EQ(std::find(got.begin(), got.end(), "/popup.html"), got.end());
+  EXPECT_EQ(std::find(got.begin(), got.end(), "/media/data.mp4"), got.end());
+  EXPECT_EQ(static_cast<int>(QApplication::topLevelWidgets().size()), windowsBefore);
+  EXPECT_TRUE(QDir(downloads).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 }
 
 TEST_F(LineWindowTest, ACheckCanBeStoppedAndTheWindowAnswersMeanwhile) {
