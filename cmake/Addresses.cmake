@@ -3,11 +3,15 @@
 #   NAME     the cache variable ZEDADE_<NAME>; its lower-case form is the key of the user's
 #            configuration file and of `zedade --print-config`
 #   KIND     host (host or host:port), url (http:// or https://), number, base64, minisign_key
-#            (the base64 line of a minisign ".pub" file: "Ed", 8-byte key id, 32-byte key)
+#            (the base64 line of a minisign ".pub" file: "Ed", 8-byte key id, 32-byte key), line (a
+#            parsing line: config/line_address.h), program (a name on PATH or a path)
 #   DEFAULT  the built-in value; a release build sets the cache variable instead
 #   FORM     how the program uses the value: "{}" stands for it
 #   USE      what the value is for
 #   BUILD_ONLY  (optional) fixed when building: the configuration file may not change it
+#   OPTIONAL    (optional) may be empty: the row is then not in use
+#   REPLACES k  (optional) when the file gives this row, it replaces the row k (a button's whole
+#               line replaces its host); giving both is a problem
 # The generated header config/build_config.h carries the rows with their configured values. The
 # SITE_* rows are the site tree's entries, in the tree's order.
 
@@ -21,15 +25,20 @@ set(_zedade_kind_number "^[0-9]+$")
 set(_zedade_kind_base64 "^[A-Za-z0-9+/]*=*$")
 string(REPEAT "[A-Za-z0-9+/]" 54 _zedade_base64_54)  # CMake's patterns have no {n}
 set(_zedade_kind_minisign_key "^RW${_zedade_base64_54}$")
+set(_zedade_kind_program "^[A-Za-z0-9_./+-]+$")
+set(_zedade_kind_line "^[Hh][Tt][Tt][Pp][Ss]?://[A-Za-z0-9.\\[-]")
 
 function(zedade_setting name kind default form use)
-  cmake_parse_arguments(ARG "BUILD_ONLY" "" "" ${ARGN})
+  cmake_parse_arguments(ARG "BUILD_ONLY;OPTIONAL" "REPLACES" "" ${ARGN})
   if(NOT DEFINED _zedade_kind_${kind})
     message(FATAL_ERROR "ZEDADE_${name}: unknown kind '${kind}'")
   endif()
   set(ZEDADE_${name} "${default}" CACHE STRING "${use}")
   set(value "${ZEDADE_${name}}")
-  set(empty_allowed ${ARG_BUILD_ONLY})
+  set(empty_allowed FALSE)
+  if(ARG_BUILD_ONLY OR ARG_OPTIONAL)
+    set(empty_allowed TRUE)
+  endif()
   if(NOT (value STREQUAL "" AND empty_allowed) AND NOT value MATCHES "${_zedade_kind_${kind}}")
     message(FATAL_ERROR "ZEDADE_${name}='${value}' is not a ${kind}")
   endif()
@@ -53,7 +62,7 @@ function(zedade_setting name kind default form use)
     set(scope UserFile)
   endif()
   set(ZEDADE_SETTING_ROWS
-      "${ZEDADE_SETTING_ROWS}    {\"${key}\", SettingKind::${cxx_kind}, \"${value}\", \"${form}\", \"${use}\", SettingScope::${scope}},\n"
+      "${ZEDADE_SETTING_ROWS}    {\"${key}\", SettingKind::${cxx_kind}, \"${value}\", \"${form}\", \"${use}\", SettingScope::${scope}, \"${ARG_REPLACES}\"},\n"
       PARENT_SCOPE)
 endfunction()
 
@@ -62,6 +71,12 @@ zedade_setting(UNIVERSAL_PARSER_HOST host "universal.parser.example.com" "http:/
 zedade_setting(SPARE_PARSER_HOST host "spare.parser.example.com" "http://{}/qqvip.php/?url=" "spare parsing service")
 zedade_setting(BACKUP_PARSER_HOST host "backup.parser.example.com" "http://{}/player.php?url=" "backup parsing service")
 zedade_setting(FULL_PARSER_HOST host "full.parser.example.com" "http://{}/play/play.html?url=" "full parsing service (全网解析 window)")
+# A button's whole line, for a service with its own path, query key or https: a prefix to which the
+# page address is appended, or an address with {url} once. Given, it replaces the button's host row.
+zedade_setting(UNIVERSAL_PARSER line "" "{}" "universal parsing service's whole line" OPTIONAL REPLACES universal_parser_host)
+zedade_setting(SPARE_PARSER line "" "{}" "spare parsing service's whole line" OPTIONAL REPLACES spare_parser_host)
+zedade_setting(BACKUP_PARSER line "" "{}" "backup parsing service's whole line" OPTIONAL REPLACES backup_parser_host)
+zedade_setting(FULL_PARSER line "" "{}" "full parsing service's whole line" OPTIONAL REPLACES full_parser_host)
 zedade_setting(ANNOUNCEMENT_URL url "http://blog.example.com/zedade/announcement.html" "{}" "announcement page read at every start")
 zedade_setting(OFFICIAL_SITE_URL url "http://drive.example.com/s/zedade" "{}" "official download page")
 zedade_setting(CONTACT_NUMBER number "10000" "{}" "the author's messenger account number")
@@ -85,6 +100,9 @@ zedade_setting(SITE_HUYA_HOST host "www.huya.com" "http://{}/" "site tree: LOL�
 zedade_setting(SITE_ZHANQI_HOST host "www.zhanqi.tv" "http://{}/" "site tree: LOL战旗直播")
 zedade_setting(SITE_FENGYUN_HOST host "www.fengyunzhibo.com" "http://{}/" "site tree: 风云直播")
 zedade_setting(SITE_SOHU_HOST host "tv.sohu.com" "http://{}" "site tree: 搜狐视频")
+
+# The program that "用外部播放器播放" starts: a name looked up on PATH, or a path.
+zedade_setting(EXTERNAL_PLAYER program "mpv" "{}" "external player for a page's stream")
 
 # Not an address, but fixed the same way: the key that update files must be signed with, as the
 # second line of the ".pub" file that `minisign -G` writes. Empty: the build downloads and starts no

@@ -7,7 +7,10 @@
 #include "platform/message_box.h"
 #include "platform/shell.h"
 #include "platform/window_layer.h"
+#include "playback/line_menu.h"
+#include "playback/line_window.h"
 #include "playback/new_window_guard.h"
+#include "playback/personal_lines.h"
 #include "playback/play_button.h"
 #include "search/search_handlers.h"
 #include "ui/full_parse_window.h"
@@ -23,20 +26,24 @@ void BindMainWindow(ui::MainWindow& window, const Addresses& addresses, Subclass
   struct PlayButton {
     QPushButton* button;
     QLineEdit* editBox;
-    std::string prefix;
+    Line line;
   };
+  const ButtonLines lines = ButtonLinesOf(addresses);
   const PlayButton playButtons[] = {
-      {window.universalPlayButton(), window.universalAddressBox(), addresses.universalParser},
-      {window.backupPlayButton(), window.backupAddressBox(), addresses.backupParser},
-      {window.sparePlayButton(), window.spareAddressBox(), addresses.spareParser},
+      {window.universalPlayButton(), window.universalAddressBox(), lines.universal},
+      {window.backupPlayButton(), window.backupAddressBox(), lines.backup},
+      {window.sparePlayButton(), window.spareAddressBox(), lines.spare},
   };
   for (const PlayButton& play : playButtons) {
     QLineEdit* editBox = play.editBox;
+    const auto playThrough = [&window, &guardedWindows, editBox](const std::string& line) {
+      PlayClipboardAddress(*editBox, *window.browser(), line);
+      GuardWindowTree(guardedWindows, HandleOf(window.browser()));
+    };
     QObject::connect(play.button, &QPushButton::clicked, &window,
-                     [&window, &guardedWindows, editBox, prefix = play.prefix] {
-                       PlayClipboardAddress(*editBox, *window.browser(), prefix);
-                       GuardWindowTree(guardedWindows, HandleOf(window.browser()));
-                     });
+                     [playThrough, line = play.line.address] { playThrough(line); });
+    AttachLineMenu(*play.button, {play.line, playThrough, [addresses] { OpenLineWindow(addresses); },
+                                  [&window] { return window.browser()->latestStream(); }, addresses.externalPlayer});
   }
   QObject::connect(window.siteTree(), &ui::TreeBox::selectionChanged, &window, [&window, addresses](int how) {
     ui::OnSiteTreeSelectionChanged(how, window.siteTree()->selectionIndex(), addresses);
@@ -58,9 +65,18 @@ void BindMainWindow(ui::MainWindow& window, const Addresses& addresses, Subclass
 }
 
 void BindFullParseWindow(ui::FullParseWindow& window, const Addresses& addresses) {
-  QObject::connect(window.playButton(), &QPushButton::clicked, &window, [&window, prefix = addresses.fullParser] {
-    PlayClipboardAddress(*window.addressBox(), *window.browser(), prefix);
-  });
+  const auto playThrough = [&window](const std::string& line) {
+    PlayClipboardAddress(*window.addressBox(), *window.browser(), line);
+  };
+  QObject::connect(window.playButton(), &QPushButton::clicked, &window,
+                   [playThrough, line = addresses.fullParser] { playThrough(line); });
+  AttachLineMenu(*window.playButton(),
+                 {ButtonLinesOf(addresses).full, playThrough, [addresses] { OpenLineWindow(addresses); },
+                  [&window] { return window.browser()->latestStream(); }, addresses.externalPlayer});
+}
+
+void OpenLineWindow(const Addresses& addresses) {
+  LineWindow::Open({ButtonLinesOf(addresses), addresses.startVideoPage});
 }
 
 void OpenFullParseWindow(const Addresses& addresses) {

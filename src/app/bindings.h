@@ -17,4 +17,7 @@ void BindFullParseWindow(ui::FullParseWindow& window, const Addresses& addresses
 // The handler of "全网解析": opens the second player window, or brings the open one forward.
 void OpenFullParseWindow(const Addresses& addresses);
 
+// "线路管理…" of a line menu: opens the line window, or brings the open one forward.
+void OpenLineWindow(const Addresses& addresses);
+
 }  // namespace zedade

@@ -17,14 +17,17 @@ constexpr size_t kProblemsInBox = 5;
 }  // namespace
 
 void ReportConfigurationProblems(const Configuration& configuration) {
-  const std::vector<std::string> lines = ProblemLines(configuration);
+  ReportProblemLines(ProblemLines(configuration));
+}
+
+void ReportProblemLines(const std::vector<std::string>& lines) {
   if (lines.empty()) return;
   QString all;
   for (const std::string& line : lines) {
     std::fprintf(stderr, "%s\n", line.c_str());
     all += QString::fromStdString(line) + u'\n';
   }
-  QString text = QStringLiteral("Some lines of the configuration file were not taken:\n\n");
+  QString text = QStringLiteral("Some lines of the configuration files were not taken:\n\n");
   for (size_t i = 0; i < std::min(lines.size(), kProblemsInBox); ++i) text += QString::fromStdString(lines[i]) + u'\n';
   QMessageBox box(QMessageBox::Warning, QStringLiteral("Zedade"), text, QMessageBox::Ok);
   if (lines.size() > kProblemsInBox) {

@@ -6,15 +6,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/config_problems.h"
 #include "app/program.h"
 #include "app/running_copy.h"
+#include "config/blocked_hosts.h"
+#include "config/lines_file.h"
 #include "config/user_config.h"
+#include "config/user_file.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
+#include "platform/host_filter.h"
+#include "platform/request_watch.h"
+#include "playback/personal_lines.h"
 #include "ui/main_window.h"
 
 namespace {
@@ -81,6 +90,22 @@ int main(int argc, char** argv) {
 
   // Read once, before the working folder changes; never written.
   const zedade::Configuration configuration = zedade::ReadUserConfiguration();
+  zedade::LinesFile personalLines = zedade::ReadLinesFile(zedade::UserLinesPath());
+  std::vector<std::string> problems = zedade::ProblemLines(configuration);
+  for (const zedade::ConfigProblem& problem : personalLines.problems) {
+    problems.push_back(zedade::LinesProblemMessage(problem));
+  }
+  zedade::ThePersonalLines() = zedade::PersonalLines(std::move(personalLines));
+  // The request filter: the user's hosts, then the host rules of an installed EasyList.
+  auto filter = std::make_shared<zedade::HostFilter>();
+  const zedade::BlockedHostsFile blockedHosts = zedade::ReadBlockedHostsFile(zedade::UserBlockedHostsPath());
+  for (const zedade::ConfigProblem& problem : blockedHosts.problems) {
+    problems.push_back(zedade::LinesProblemMessage(problem));
+  }
+  for (const std::string& host : blockedHosts.hosts) filter->add(host, zedade::HostList::User);
+  const zedade::UserFileRead easyList = zedade::ReadUserFile(zedade::kInstalledEasyList, zedade::kMaxEasyListBytes);
+  for (const std::string& host : zedade::EasyListHosts(easyList.bytes)) filter->add(host, zedade::HostList::EasyList);
+  zedade::RequestWatch::SetHostFilter(std::move(filter));
   // The working folder is the executable's own.
   QDir::setCurrent(QString::fromStdString(zedade::ExecutableFolder()));
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);  // the browser component needs it before the app
@@ -98,7 +123,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zedade: %s cannot be made; a second start will open a second window\n",
                  qPrintable(runningCopy.socketPath()));
   }
-  zedade::ReportConfigurationProblems(configuration);
+  zedade::ReportProblemLines(problems);
   try {
     zedade::Program program(zedade::Addresses::fromConfiguration(configuration));
     return program.run();

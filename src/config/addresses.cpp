@@ -34,16 +34,22 @@ Addresses Addresses::fromConfiguration(const Configuration& configuration) {
     }
     throw std::logic_error("no setting " + std::string(key));
   };
+  // A button's whole line when one is set, else the address built from its host.
+  const auto line = [&](std::string_view wholeKey, std::string_view hostKey) {
+    const std::string whole = configuration.value(wholeKey);
+    return whole.empty() ? use(hostKey) : whole;
+  };
   Addresses a;
-  a.universalParser = use("universal_parser_host");
-  a.spareParser = use("spare_parser_host");
-  a.backupParser = use("backup_parser_host");
-  a.fullParser = use("full_parser_host");
+  a.universalParser = line("universal_parser", "universal_parser_host");
+  a.spareParser = line("spare_parser", "spare_parser_host");
+  a.backupParser = line("backup_parser", "backup_parser_host");
+  a.fullParser = line("full_parser", "full_parser_host");
   a.announcementUrl = use("announcement_url");
   a.officialSiteUrl = use("official_site_url");
   a.contactNumber = use("contact_number");
   a.contactSiteUrl = use("contact_site_url");
   a.startVideoPage = use("youku_video_host");
+  a.externalPlayer = use("external_player");
   size_t site = 1;
   for (const EffectiveSetting& setting : configuration.settings) {
     if (setting.row->key.starts_with("site_") && site < a.sites.size()) {

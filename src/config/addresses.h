@@ -11,7 +11,8 @@ struct Configuration;
 // user's configuration file (fromConfiguration); tests construct it with the loopback addresses of
 // their own servers. All texts are plain ASCII, so they are the same in UTF-8 and GBK.
 struct Addresses {
-  // Parsing-service prefixes: "http://" host path, ending in the query key of the page address.
+  // The play buttons' lines (config/line_address.h): by default "http://" host path, ending in the
+  // query key of the page address; the configuration file may give a whole line instead.
   std::string universalParser;
   std::string spareParser;
   std::string backupParser;
@@ -22,6 +23,7 @@ struct Addresses {
   std::string contactNumber;
   std::string contactSiteUrl;
   std::string startVideoPage;  // a video page address, played through universalParser when up to date
+  std::string externalPlayer;  // the program that plays a page's stream (a name on PATH, or a path)
   // The minisign public key line that update files are signed with; empty: no update is started.
   std::string updatePublicKey;
 

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <string>
 
+#include "config/line_address.h"
 #include "platform/ascii.h"
 #include "platform/url.h"
 
@@ -103,6 +104,15 @@ Problem checkUrl(std::string_view value) {
   return std::nullopt;
 }
 
+Problem checkProgram(std::string_view value) {
+  const bool ok = std::all_of(value.begin(), value.end(), [](char c) {
+    return isAlnum(c) || c == '_' || c == '.' || c == '/' || c == '+' || c == '-';
+  });
+  if (!ok) return "a program name or path may hold letters, digits and _ . / + - only";
+  if (value.front() == '-') return "a program name may not begin with '-'";
+  return std::nullopt;
+}
+
 Problem checkNumber(std::string_view value) {
   if (!allDigits(value)) return "only the digits 0-9 are allowed";
   if (value.size() > 15) return "the number has more than 15 digits";
@@ -127,6 +137,8 @@ std::string_view KindName(SettingKind kind) {
     case SettingKind::Url: return "url";
     case SettingKind::Number: return "number";
     case SettingKind::Base64: return "base64";
+    case SettingKind::Line: return "line";
+    case SettingKind::Program: return "program";
   }
   return "?";
 }
@@ -143,6 +155,8 @@ std::optional<std::string> ProblemWithValue(SettingKind kind, std::string_view v
     case SettingKind::Url: return checkUrl(value);
     case SettingKind::Number: return checkNumber(value);
     case SettingKind::Base64: return checkBase64(value);
+    case SettingKind::Line: return ProblemWithLineAddress(value);
+    case SettingKind::Program: return checkProgram(value);
   }
   return "unknown kind";
 }

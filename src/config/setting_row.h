@@ -6,10 +6,12 @@ namespace zedade {
 
 // What a setting's value must look like.
 enum class SettingKind {
-  Host,    // host or host:port (a name, an IPv4 address or a bracketed IPv6 address)
-  Url,     // an http:// or https:// address
-  Number,  // decimal digits
-  Base64,  // a key in base64; may be empty when the build sets none
+  Host,     // host or host:port (a name, an IPv4 address or a bracketed IPv6 address)
+  Url,      // an http:// or https:// address
+  Number,   // decimal digits
+  Base64,   // a key in base64; may be empty when the build sets none
+  Program,  // a program: a name looked up on PATH, or a path
+  Line,     // a parsing service's whole line: a prefix or a template with {url} (config/line_address.h)
 };
 
 // Who may set it: the build alone, or also the user's configuration file.
@@ -23,6 +25,9 @@ struct SettingRow {
   std::string_view form;     // how the program uses the value: "{}" stands for it
   std::string_view use;      // what the value is for (UTF-8)
   SettingScope scope;
+  // The key of another row that this one replaces when the file gives both (a button's whole line
+  // and its host); empty for most rows.
+  std::string_view replacesKey = {};
 };
 
 std::string_view KindName(SettingKind kind);

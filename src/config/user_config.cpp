@@ -144,6 +144,24 @@ Configuration builtIn(std::span<const SettingRow> rows, const std::string& path)
   return configuration;
 }
 
+// A row the file gives together with the row that replaces it (a button's host and its whole line):
+// the whole line is taken, the other line reported and its row left built in.
+void dropReplacedRows(Configuration& configuration, const std::map<std::string, int>& lineOfKey) {
+  for (const EffectiveSetting& whole : configuration.settings) {
+    if (whole.row->replacesKey.empty() || whole.source != SettingSource::File) continue;
+    for (EffectiveSetting& replaced : configuration.settings) {
+      if (replaced.row->key != whole.row->replacesKey || replaced.source != SettingSource::File) continue;
+      const std::string key(replaced.row->key);
+      const std::string wholeKey(whole.row->key);
+      configuration.problems.push_back({configuration.file, lineOfKey.at(key), key,
+                                        wholeKey + " gives this button's whole line (line " +
+                                            std::to_string(lineOfKey.at(wholeKey)) + "); this line is ignored"});
+      replaced.value = std::string(replaced.row->builtIn);
+      replaced.source = SettingSource::BuiltIn;
+    }
+  }
+}
+
 void applyText(Configuration& configuration, std::string_view text) {
   const std::string& path = configuration.file;
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a UTF-8 byte order mark
@@ -204,6 +222,7 @@ void applyText(Configuration& configuration, std::string_view text) {
     setting->value = std::string(value);
     setting->source = SettingSource::File;
   }
+  dropReplacedRows(configuration, firstLine);
 }
 
 }  // namespace
@@ -261,13 +280,30 @@ std::string PrintedConfiguration(const Configuration& configuration) {
   for (const EffectiveSetting& setting : configuration.settings) {
     width = std::max(width, setting.row->key.size() + 3 + setting.value.size());
   }
+  const auto replacedBy = [&](const EffectiveSetting& setting) -> const EffectiveSetting* {
+    for (const EffectiveSetting& other : configuration.settings) {
+      if (other.row->replacesKey == setting.row->key && other.source == SettingSource::File) return &other;
+    }
+    return nullptr;
+  };
   for (const EffectiveSetting& setting : configuration.settings) {
     const bool buildOnly = setting.row->scope == SettingScope::BuildOnly;
-    std::string line = std::string(buildOnly ? "# " : "") + std::string(setting.row->key) + " = " + setting.value;
-    line.resize(std::max(line.size(), width + (buildOnly ? 2 : 0)) + 2, ' ');
-    line += setting.source == SettingSource::File ? "# file"
-            : buildOnly                           ? "# built in; fixed when building"
-                                                  : "# built in";
+    const EffectiveSetting* replacement = replacedBy(setting);
+    // Printed as a comment where the value would not be taken back: fixed, unset or replaced.
+    const bool commented = buildOnly || setting.value.empty() || replacement;
+    std::string line = std::string(commented ? "# " : "") + std::string(setting.row->key) + " = " + setting.value;
+    line.resize(std::max(line.size(), width + (commented ? 2 : 0)) + 2, ' ');
+    if (setting.source == SettingSource::File) {
+      line += "# file";
+    } else if (buildOnly) {
+      line += "# built in; fixed when building";
+    } else if (replacement) {
+      line += "# built in; not used: " + std::string(replacement->row->key) + " gives the line";
+    } else if (setting.value.empty()) {
+      line += "# not set; " + std::string(setting.row->replacesKey) + " gives the line";
+    } else {
+      line += "# built in";
+    }
     out += line + "\n";
   }
   return out;

@@ -4,13 +4,16 @@
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QQuickWindow>
+#include <QTimer>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
 #include "platform/navigation_rule.h"
 #include "platform/qt_text.h"
+#include "platform/request_watch.h"
 
 namespace zedade {
 namespace {
@@ -35,6 +38,16 @@ void drawBrowsersInSoftware() {
 QString leaveQuestion() {
   return QCoreApplication::translate(
       "QWebEnginePage", "Are you sure you want to leave this page? Changes that you made may not be saved.");
+}
+
+QString BlockedPageHtml(const QUrl& url, HostList list) {
+  const QString listName = list == HostList::User ? QStringLiteral("你的拦截列表 blocked-hosts.conf")
+                                                  : QStringLiteral("EasyList（webext-ublock-origin-chromium）");
+  return QStringLiteral(
+             "<!doctype html><meta charset=utf-8><title>已拦截：%1</title>"
+             "<body style='font-family:sans-serif;margin:2em'><h3>已拦截</h3>"
+             "<p>Zedade 没有打开 <b>%1</b>：这个主机在%2中。</p></body>")
+      .arg(url.host(QUrl::FullyEncoded).toHtmlEscaped(), listName);
 }
 
 }  // namespace
@@ -69,7 +82,18 @@ class HtmlViewer::DropFilter final : public QObject {
 // requests through its view.
 class HtmlViewer::Page final : public QWebEnginePage {
  public:
-  Page(QWebEngineProfile* profile, HtmlViewer* view) : QWebEnginePage(profile, view), m_view(view) {}
+  Page(QWebEngineProfile* profile, HtmlViewer* view) : QWebEnginePage(profile, view), m_view(view) {
+    // Pages are never granted a permission (location, notifications, camera, microphone, screen
+    // capture, clipboard reading), and nobody is asked.
+    connect(this, &QWebEnginePage::featurePermissionRequested, this, [this](const QUrl& origin, Feature feature) {
+      setFeaturePermission(origin, feature, PermissionDeniedByUser);
+    });
+  }
+
+  void showOwnPage(const QString& html) {
+    m_ownPagePending = true;
+    setHtml(html);
+  }
 
  protected:
   void javaScriptAlert(const QUrl&, const QString&) override {}
@@ -81,6 +105,11 @@ class HtmlViewer::Page final : public QWebEnginePage {
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
 
   bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+    // The program's own page about a blocked host, set as HTML, arrives as a data: address.
+    if (m_ownPagePending && isMainFrame && url.scheme() == QLatin1String("data")) {
+      m_ownPagePending = false;
+      return true;
+    }
     if (MayNavigate(url, isMainFrame)) return true;
     emit m_view->navigationRefused(url);
     return false;
@@ -98,10 +127,27 @@ class HtmlViewer::Page final : public QWebEnginePage {
 
  private:
   HtmlViewer* m_view;
+  bool m_ownPagePending = false;
 };
 
 HtmlViewer::HtmlViewer(QWidget* parent) : QWebEngineView(parent) {
   auto* page = new Page(sharedProfile(), this);
+  m_requestWatch = new RequestWatch(this);
+  page->setUrlRequestInterceptor(m_requestWatch);
+  // A page whose host is blocked failed to load: the program's own page says why, once the engine
+  // is done with the failed load.
+  connect(page, &QWebEnginePage::loadingChanged, this, [page](const QWebEngineLoadingInfo& info) {
+    if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus) return;
+    if (const std::optional<HostList> list = RequestWatch::BlockedBy(info.url())) {
+      QTimer::singleShot(0, page, [page, html = BlockedPageHtml(info.url(), *list)] { page->showOwnPage(html); });
+    }
+  });
+  connect(m_requestWatch, &RequestWatch::mediaRequested, this, [this](const QUrl& url, const QUrl& pageUrl) {
+    const std::string address = url.toString(QUrl::FullyEncoded).toStdString();
+    if (!MayHandOver(address)) return;
+    m_latestStream = MediaStream{address, pageUrl.toString(QUrl::FullyEncoded).toStdString(),
+                                 this->page()->profile()->httpUserAgent().toStdString()};
+  });
   setPage(page);
   setZoomFactor(1.0);  // the middle text size
   connect(page, &QWebEnginePage::linkHovered, this, [this](const QString& url) { m_statusText = FromQString(url); });
@@ -170,6 +216,7 @@ QWebEngineProfile* HtmlViewer::sharedProfile() {
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
+    profile->setUrlRequestInterceptor(new RequestWatch(profile, RequestWatch::Scope::Profile));
     // The program writes no file for a page.
     QObject::connect(profile, &QWebEngineProfile::downloadRequested,
                      [](QWebEngineDownloadRequest* download) { download->cancel(); });

@@ -4,12 +4,16 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "platform/media_request.h"
 #include "platform/text.h"
 
 class QWebEngineProfile;
 
 namespace zedade {
+
+class RequestWatch;
 
 // The embedded browser control on Qt WebEngine. It keeps the address it was given as text and
 // navigates there at once; it keeps the latest status text (the address of a hovered link); it
@@ -38,6 +42,11 @@ class HtmlViewer : public QWebEngineView {
   const Text& address() const { return m_address; }
 
   const Text& statusText() const { return m_statusText; }
+
+  // What the page of this browser requests (its media requests, for one).
+  RequestWatch* requestWatch() const { return m_requestWatch; }
+  // The latest http(s) stream that a page of this browser asked for, if any.
+  const std::optional<MediaStream>& latestStream() const { return m_latestStream; }
 
   // The "about to open a new window" event. The handler's false result refuses the window. With no
   // handler, or a true result, the page gets a top-level window with a browser of its own, unless
@@ -82,6 +91,8 @@ class HtmlViewer : public QWebEngineView {
   Text m_address;
   Text m_statusText;
   NewWindowHandler m_newWindowHandler;
+  RequestWatch* m_requestWatch = nullptr;
+  std::optional<MediaStream> m_latestStream;
   std::shared_ptr<PopupCount> m_popups = std::make_shared<PopupCount>();  // shared with its pop-ups
 };
 

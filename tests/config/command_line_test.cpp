@@ -111,13 +111,17 @@ TEST(CommandLinePrintConfig, ShowsEveryAddressWithItsSourceAndTheFilesProblems) 
     SCOPED_TRACE(std::string(row.key));
     const bool fromFile = row.key == "universal_parser_host";
     const std::string value = fromFile ? "127.0.0.1:18080" : std::string(row.builtIn);
-    // A build-only row is shown as a comment: the file cannot set it.
+    // A build-only row is shown as a comment: the file cannot set it; so is a button's whole line
+    // while it is unset.
     const bool buildOnly = row.scope == SettingScope::BuildOnly;
-    const size_t at = run.out.find(std::string(buildOnly ? "\n# " : "\n") + std::string(row.key) + " = " + value + " ");
+    const bool unsetLine = !row.replacesKey.empty() && value.empty();
+    const bool commented = buildOnly || unsetLine;
+    const size_t at = run.out.find(std::string(commented ? "\n# " : "\n") + std::string(row.key) + " = " + value + " ");
     ASSERT_NE(at, std::string::npos) << run.out;
     const std::string line = run.out.substr(at + 1, run.out.find('\n', at + 1) - at - 1);
     EXPECT_TRUE(line.ends_with(fromFile    ? "# file"
                                : buildOnly ? "# built in; fixed when building"
+                               : unsetLine ? "# not set; " + std::string(row.replacesKey) + " gives the line"
                                            : "# built in"))
         << line;
   }

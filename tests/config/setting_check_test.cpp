@@ -89,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BuiltInSettings, AreValidUniqueAndUsed) {
   for (const SettingRow& row : kBuiltInSettings) {
     SCOPED_TRACE(std::string(row.key));
-    if (row.scope == SettingScope::UserFile || !row.builtIn.empty()) {
+    // Only a build-only row or one that replaces another (a button's whole line) may be unset.
+    if (!row.builtIn.empty() || (row.scope == SettingScope::UserFile && row.replacesKey.empty())) {
       const auto problem = ProblemWithValue(row.kind, row.builtIn);
       EXPECT_FALSE(problem.has_value()) << *problem;
     }
@@ -99,6 +100,9 @@ TEST(BuiltInSettings, AreValidUniqueAndUsed) {
     for (const SettingRow& other : kBuiltInSettings) same += other.key == row.key ? 1 : 0;
     EXPECT_EQ(same, 1);
     EXPECT_EQ(BuiltInValue(row.key), row.builtIn);
+    if (!row.replacesKey.empty()) {
+      EXPECT_NE(BuiltInValue(row.replacesKey), "") << "replaces a row that is set";
+    }
   }
   EXPECT_EQ(BuiltInValue("no_such_key"), "");
 }

@@ -1,0 +1,106 @@
+#include "config/blocked_hosts.h"
+
+#include <algorithm>
+
+#include "config/user_file.h"
+#include "platform/ascii.h"
+
+namespace zedade {
+namespace {
+
+std::string_view trim(std::string_view text) { return ascii::Trimmed(text, " \t\r\f\v"); }
+
+bool isHostChar(char c) { return ascii::IsDigit(c) || ascii::IsLetter(c) || c == '-' || c == '_' || c == '.'; }
+
+// Calls `each` with every line of the text, without its line break, and its 1-based number.
+template <typename Each>
+void forEachLine(std::string_view text, Each each) {
+  int number = 0;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    each(text.substr(0, end), ++number);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> ProblemWithBlockedHost(std::string_view host) {
+  if (host.empty()) return "the host is empty";
+  if (host.find("://") != std::string_view::npos || host.find_first_of("/?#@") != std::string_view::npos) {
+    return "a host is expected here, not an address";
+  }
+  if (host.front() == '[' || std::count(host.begin(), host.end(), ':') > 1) {
+    const std::string_view inner = host.front() == '[' && host.back() == ']' ? host.substr(1, host.size() - 2) : host;
+    const bool ok = !inner.empty() && std::all_of(inner.begin(), inner.end(), [](char c) {
+      return ascii::IsDigit(c) || (ascii::Lower(c) >= 'a' && ascii::Lower(c) <= 'f') || c == ':' || c == '.';
+    });
+    return ok ? std::nullopt : std::optional<std::string>("not an IPv6 address");
+  }
+  if (host.find(':') != std::string_view::npos) return "a host is expected here, without a port";
+  if (!std::all_of(host.begin(), host.end(), isHostChar)) {
+    return "a host may hold letters, digits, '-', '_' and dots only (a name outside ASCII in its xn-- form)";
+  }
+  std::string_view name = host.back() == '.' ? host.substr(0, host.size() - 1) : host;
+  if (name.size() > 253) return "the host is longer than 253 characters";
+  if (name.empty() || name.front() == '.' || name.find("..") != std::string_view::npos) {
+    return "the host has an empty label";
+  }
+  return std::nullopt;
+}
+
+BlockedHostsFile BlockedHostsFromText(const std::string& name, std::string_view text) {
+  BlockedHostsFile list;
+  list.file = name;
+  list.state = ConfigFileState::Read;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  size_t unlisted = 0;
+  forEachLine(text, [&](std::string_view raw, int number) {
+    const std::string_view line = trim(raw);
+    if (line.empty() || line.front() == '#') return;
+    if (auto problem = ProblemWithBlockedHost(line)) {
+      if (list.problems.size() < 50) {
+        list.problems.push_back({name, number, "", *problem + "; the line is skipped"});
+      } else {
+        ++unlisted;
+      }
+      return;
+    }
+    list.hosts.emplace_back(line);
+  });
+  if (unlisted > 0) list.problems.push_back({name, 0, "", std::to_string(unlisted) + " more problems are not listed"});
+  return list;
+}
+
+BlockedHostsFile ReadBlockedHostsFile(const std::string& path) {
+  const UserFileRead file = ReadUserFile(path, kMaxBlockedHostsBytes);
+  if (file.state != ConfigFileState::Read) {
+    BlockedHostsFile list;
+    list.file = path;
+    list.state = file.state;
+    if (file.state == ConfigFileState::Unreadable) {
+      list.problems.push_back({path, 0, "", file.error + "; no host of it is blocked"});
+    }
+    return list;
+  }
+  return BlockedHostsFromText(path, file.bytes);
+}
+
+std::string UserBlockedHostsPath() { return UserFilePath("blocked-hosts.conf"); }
+
+std::vector<std::string> EasyListHosts(std::string_view text) {
+  std::vector<std::string> hosts;
+  forEachLine(text, [&](std::string_view raw, int) {
+    const std::string_view line = trim(raw);
+    if (line.size() < 4 || line.substr(0, 2) != "||" || line.back() != '^') return;
+    const std::string_view host = line.substr(2, line.size() - 3);
+    if (host.empty() || !std::all_of(host.begin(), host.end(), isHostChar) ||
+        host.find('.') == std::string_view::npos || host.front() == '.' || host.back() == '.') {
+      return;
+    }
+    hosts.emplace_back(host);
+  });
+  return hosts;
+}
+
+}  // namespace zedade

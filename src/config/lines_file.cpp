@@ -1,0 +1,174 @@
+#include "config/lines_file.h"
+
+#include <set>
+
+#include "config/line_address.h"
+#include "config/user_file.h"
+#include "platform/ascii.h"
+
+namespace zedade {
+namespace {
+
+std::string_view trim(std::string_view text) { return ascii::Trimmed(text, " \t\r\f\v"); }
+
+bool isUtf8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const size_t length = byte < 0x80 ? 1 : (byte >> 5) == 6 ? 2 : (byte >> 4) == 14 ? 3 : (byte >> 3) == 30 ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+// One line of the file as it stands, and the entry it gives when it is taken.
+struct ScannedLine {
+  std::string_view raw;
+  std::optional<size_t> entry;  // index into LinesFile::lines
+};
+
+// Splits the text into lines and takes the valid entries into `list`.
+std::vector<ScannedLine> scan(std::string_view text, LinesFile& list) {
+  std::vector<ScannedLine> scanned;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a UTF-8 byte order mark
+  std::set<std::string, std::less<>> names;
+  size_t unlisted = 0;
+  int lineNumber = 0;
+  while (!text.empty()) {
+    ++lineNumber;
+    const size_t end = text.find('\n');
+    const std::string_view raw = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    scanned.push_back({raw, std::nullopt});
+    const std::string_view line = trim(raw);
+    if (line.empty() || line.front() == '#') continue;
+
+    const auto report = [&](std::string_view key, std::string reason) {
+      if (list.problems.size() < kMaxListedProblems) {
+        list.problems.push_back({list.file, lineNumber, std::string(key), std::move(reason)});
+      } else {
+        ++unlisted;
+      }
+    };
+    if (!isUtf8(line)) {
+      report("", "the line is not UTF-8 text; it is skipped");
+      continue;
+    }
+    const size_t equals = line.find('=');
+    if (equals == std::string_view::npos) {
+      report("", "not a \"name = address\" line; it is skipped");
+      continue;
+    }
+    const std::string_view name = trim(line.substr(0, equals));
+    const std::string_view address = trim(line.substr(equals + 1));
+    if (auto problem = ProblemWithLineName(name)) {
+      report(name, *problem + "; the line is skipped");
+      continue;
+    }
+    if (auto problem = ProblemWithLineAddress(address)) {
+      report(name, "not a valid line: " + *problem + "; the line is skipped");
+      continue;
+    }
+    if (!names.emplace(name).second) {
+      report(name, "the name is given again; this line is skipped");
+      continue;
+    }
+    scanned.back().entry = list.lines.size();
+    list.lines.push_back({std::string(name), std::string(address), list.lines.size()});
+  }
+  if (unlisted > 0) {
+    list.problems.push_back({list.file, 0, "", std::to_string(unlisted) + " more problems are not listed"});
+  }
+  return scanned;
+}
+
+}  // namespace
+
+std::string LinesProblemMessage(const ConfigProblem& problem) {
+  std::string message = "zedade: " + problem.file;
+  if (problem.line > 0) message += ":" + std::to_string(problem.line);
+  if (!problem.key.empty()) message += ": " + problem.key;
+  return message + ": " + problem.reason;
+}
+
+std::string UserLinesPath() { return UserFilePath("lines.conf"); }
+
+std::optional<std::string> ProblemWithLineName(std::string_view name) {
+  if (name.empty()) return "the name is empty";
+  if (name.find('=') != std::string_view::npos) return "the name may not hold '='";
+  if (name.front() == '#') return "the name may not begin with '#'";
+  if (name.find_first_of("\n\r\t") != std::string_view::npos) return "the name may not hold a line break or tab";
+  if (name.size() > 200) return "the name is longer than 200 bytes";
+  if (!isUtf8(name)) return "the name is not UTF-8 text";
+  return std::nullopt;
+}
+
+LinesFile LinesFromText(const std::string& name, std::string_view text) {
+  LinesFile list;
+  list.file = name;
+  list.state = ConfigFileState::Read;
+  list.text = std::string(text);
+  scan(list.text, list);
+  return list;
+}
+
+LinesFile ReadLinesFile(const std::string& path) {
+  const UserFileRead file = ReadUserFile(path, kMaxLinesFileBytes);
+  if (file.state != ConfigFileState::Read) {
+    LinesFile list;
+    list.file = path;
+    list.state = file.state;
+    if (file.state == ConfigFileState::Unreadable) {
+      list.problems.push_back({path, 0, "", file.error + "; no personal line is used"});
+    }
+    return list;
+  }
+  return LinesFromText(path, file.bytes);
+}
+
+std::string LinesFileText(std::string_view oldText, const std::vector<Line>& lines) {
+  LinesFile old;
+  const std::string oldCopy(oldText);
+  const std::vector<ScannedLine> scanned = scan(oldCopy, old);
+
+  // The text above each old entry, with that of removed entries carried to the next kept one.
+  std::vector<bool> kept(old.lines.size(), false);
+  for (const Line& line : lines) {
+    if (line.entry && *line.entry < kept.size()) kept[*line.entry] = true;
+  }
+  std::vector<std::string> above(old.lines.size());
+  std::vector<std::string_view> rawEntry(old.lines.size());
+  std::string carried;
+  for (const ScannedLine& line : scanned) {
+    if (!line.entry) {
+      carried.append(line.raw).push_back('\n');
+      continue;
+    }
+    rawEntry[*line.entry] = line.raw;
+    if (kept[*line.entry]) {
+      above[*line.entry] = std::move(carried);
+      carried.clear();
+    }
+  }
+  std::string out;
+  for (const Line& line : lines) {
+    const bool fromOld = line.entry && *line.entry < old.lines.size();
+    if (fromOld) out += above[*line.entry];
+    const bool unchanged =
+        fromOld && old.lines[*line.entry].name == line.name && old.lines[*line.entry].address == line.address;
+    if (unchanged) {
+      out.append(rawEntry[*line.entry]);
+      if (!out.empty() && out.back() == '\r') out.pop_back();
+    } else {
+      out += line.name + " = " + line.address;
+    }
+    out += '\n';
+  }
+  return out + carried;  // the text after the last entry
+}
+
+}  // namespace zedade

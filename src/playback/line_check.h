@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "platform/text.h"
+#include "playback/line_verdict.h"
+
+namespace zedade {
+
+// Checks parsing lines by loading each one's play address in a page of its own that nobody sees:
+// muted, off the record (the browsers' profile), held to the navigation rule, without pop-ups,
+// downloads or permissions. At most kAtOnce pages load at a time, each for at most kTimeLimit. A
+// line plays when its page makes a media request; a page that opened waits kMediaWait for one.
+// Everything runs on the user-interface thread without blocking it.
+class LineCheck final : public QObject {
+  Q_OBJECT
+
+ public:
+  struct Item {
+    int id = 0;
+    Text playAddress;
+  };
+
+  static constexpr int kAtOnce = 2;
+  static constexpr std::chrono::milliseconds kTimeLimit{20000};
+  static constexpr std::chrono::milliseconds kMediaWait{8000};
+
+  explicit LineCheck(QObject* parent = nullptr);
+  ~LineCheck() override;
+
+  // Checks `items` in their order; a check that is running is stopped first.
+  void start(std::vector<Item> items);
+  // Stops every page; lines not finished get no verdict. Emits finished().
+  void stop();
+  bool running() const { return !m_running.empty() || !m_waiting.empty(); }
+  // How many check pages exist at this moment.
+  int openPages() const { return static_cast<int>(m_running.size()); }
+
+ signals:
+  void lineStarted(int id);
+  void lineChecked(int id, zedade::LineVerdict verdict);
+  void finished();
+
+ private:
+  class Page;
+  struct Running;
+  void startNext();
+  void finish(Running* which, LineVerdict verdict);
+
+  std::deque<Item> m_waiting;
+  std::vector<std::unique_ptr<Running>> m_running;
+};
+
+}  // namespace zedade

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+
+namespace zedade {
+
+// What the check of one line found.
+enum class LineVerdictKind {
+  Video,       // a media request was seen: the line plays
+  NoVideo,     // the page opened, but asked for no media within the check's time
+  CannotOpen,  // the page did not open (see LoadFailure)
+};
+
+// Why a page did not open.
+enum class LoadFailure { None, NameNotFound, Refused, Tls, HttpStatus, TimedOut, Blocked, Other };
+
+struct LineVerdict {
+  LineVerdictKind kind = LineVerdictKind::CannotOpen;
+  LoadFailure failure = LoadFailure::None;
+  int code = 0;             // the HTTP status for HttpStatus, the engine's error number for Other
+  int blockedRequests = 0;  // requests of the page that the host filter stopped
+
+  bool operator==(const LineVerdict&) const = default;
+};
+
+// The verdict as the line window shows it (UTF-8): "有视频", "能打开，没有视频" or
+// "打不开：<reason>", followed by "（拦截 N 个请求）" when the filter stopped requests of the page.
+std::string VerdictText(const LineVerdict& verdict);
+
+// The order of verdicts in the line window: working lines first, then pages without video, then
+// lines that do not open; a line not (yet) checked last.
+int VerdictRank(const LineVerdict* verdict);
+
+// The failure for the engine's error of a failed load: its kind of error (domain) and number.
+enum class LoadErrorDomain { Internal, Connection, Certificate, Http, Dns, HttpStatus, Other };
+LoadFailure FailureOfLoadError(LoadErrorDomain domain, int code);
+
+}  // namespace zedade

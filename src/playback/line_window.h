@@ -1,0 +1,126 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/lines_file.h"
+#include "platform/text.h"
+#include "playback/line_verdict.h"
+#include "playback/personal_lines.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace zedade {
+
+class LineCheck;
+
+// The line window "线路管理": the buttons' own lines and the personal list in one table (name,
+// address, last check). The personal lines can be added, edited, removed, moved, imported from and
+// exported to a file of the list's format; every change is written to the list's file at once.
+// "检测" checks every line with the clipboard's address (else the start video page); results come in
+// as they arrive, working lines first, and the check can be stopped. At most one window is open.
+class LineWindow final : public QWidget {
+  Q_OBJECT
+
+ public:
+  struct Context {
+    ButtonLines buttonLines;
+    Text startVideoPage;
+  };
+
+  explicit LineWindow(Context context);
+  ~LineWindow() override;
+
+  // Opens the window, or brings the open one forward.
+  static LineWindow* Open(const Context& context);
+  static LineWindow* current() { return s_current; }
+
+  QTableWidget* table() const { return m_table; }
+  QPushButton* checkButton() const { return m_checkButton; }
+
+  // What the buttons do once their dialog is answered. Each gives why it failed, or nothing.
+  std::optional<std::string> addLine(const Line& line);
+  std::optional<std::string> editLine(int personalIndex, const Line& line);
+  std::optional<std::string> removeLine(int personalIndex);
+  std::optional<std::string> moveLine(int personalIndex, int by);
+  // Adds the lines of a file whose names are new; tells how many were added and what was skipped.
+  std::string importFrom(const std::string& path);
+  std::optional<std::string> exportTo(const std::string& path) const;
+
+  // The verdict text a line shows, by its name; empty before its check.
+  QString verdictTextOf(const QString& name) const;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  struct Row {
+    int id = 0;
+    Line line;
+    bool builtIn = false;
+    std::optional<LineVerdict> verdict;
+    enum class Check { Idle, Waiting, Running } check = Check::Idle;
+  };
+
+  void reloadPersonal();
+  std::optional<std::string> replacePersonal(const std::vector<Line>& lines);
+  std::vector<Line> personalLines() const;
+  void refreshTable();
+  std::optional<int> selectedPersonalIndex() const;
+  Row* rowById(int id);
+  void toggleCheck();
+  void onLineChecked(int id, LineVerdict verdict);
+  void onCheckFinished();
+  void showProblem(const std::string& problem);
+
+  void onAdd();
+  void onEdit();
+  void onRemove();
+  void onMove(int by);
+  void onImport();
+  void onExport();
+
+  Context m_context;
+  std::vector<Row> m_rows;
+  int m_nextId = 1;
+  bool m_sortByVerdict = false;
+  QTableWidget* m_table = nullptr;
+  QPushButton* m_checkButton = nullptr;
+  QLabel* m_status = nullptr;
+  LineCheck* m_check = nullptr;
+  static inline QPointer<LineWindow> s_current;
+};
+
+// The dialog that adds or edits a line: its name and address, checked as they are typed.
+class LineDialog final : public QDialog {
+  Q_OBJECT
+
+ public:
+  LineDialog(QWidget* parent, const Line& line, std::vector<std::string> takenNames);
+
+  Line line() const;
+  QLineEdit* nameBox() const { return m_name; }
+  QLineEdit* addressBox() const { return m_address; }
+  QPushButton* okButton() const { return m_ok; }
+  QString problemText() const;
+
+ private:
+  void check();
+
+  QLineEdit* m_name = nullptr;
+  QLineEdit* m_address = nullptr;
+  QLabel* m_problem = nullptr;
+  QPushButton* m_ok = nullptr;
+  std::vector<std::string> m_takenNames;
+  std::optional<size_t> m_entry;
+};
+
+}  // namespace zedade

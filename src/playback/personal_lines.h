@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/lines_file.h"
+
+namespace zedade {
+
+struct Addresses;
+
+// The personal list as the program holds it: read once at start, changed only from the line window,
+// which writes the file at each change.
+class PersonalLines {
+ public:
+  PersonalLines() = default;
+  explicit PersonalLines(LinesFile file) : m_file(std::move(file)) {}
+
+  const std::vector<Line>& lines() const { return m_file.lines; }
+  const std::string& file() const { return m_file.file; }
+
+  // Replaces the list and writes the file atomically, keeping the text around the entries. Gives
+  // why it could not (the list then stays as it was). A file that could not be read at start (too
+  // large, say) is never overwritten.
+  std::optional<std::string> replace(const std::vector<Line>& lines);
+
+ private:
+  LinesFile m_file;
+};
+
+// The program's personal list; empty until the program (or a test) sets it.
+PersonalLines& ThePersonalLines();
+
+// The four play buttons' own lines, named by their buttons: 万能解析, 备用解析, 暂时停用 (main
+// window) and 全网解析 (the full parse window).
+struct ButtonLines {
+  Line universal;
+  Line backup;
+  Line spare;
+  Line full;
+
+  std::vector<Line> all() const { return {universal, backup, spare, full}; }
+};
+ButtonLines ButtonLinesOf(const Addresses& addresses);
+
+}  // namespace zedade

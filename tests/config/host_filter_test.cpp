@@ -1,0 +1,106 @@
+// The request filter without Qt: which hosts a list blocks, the user's list file and its problems,
+// and the host-only rules taken from an EasyList.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "config/blocked_hosts.h"
+#include "config_test_support.h"
+#include "platform/host_filter.h"
+
+namespace zedade {
+namespace {
+
+using testing::TempFolder;
+
+struct FilterCase {
+  const char* name;
+  const char* host;
+  std::optional<HostList> blockedBy;
+};
+
+void PrintTo(const FilterCase& c, std::ostream* out) { *out << c.name; }
+
+class Filter : public ::testing::TestWithParam<FilterCase> {};
+
+TEST_P(Filter, BlocksAHostAndItsSubdomainsOnly) {
+  HostFilter filter;
+  filter.add("ads.example", HostList::User);
+  filter.add("Tracker.Example.", HostList::EasyList);
+  filter.add("10.0.0.7", HostList::User);
+  filter.add("[2001:db8::1]", HostList::User);
+  filter.add("ads.example", HostList::EasyList);  // named by the user's list first
+  EXPECT_EQ(filter.blockedBy(GetParam().host), GetParam().blockedBy);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Filter,
+    ::testing::Values(FilterCase{"Host", "ads.example", HostList::User},
+                      FilterCase{"Subdomain", "x.y.ads.example", HostList::User},
+                      FilterCase{"LookAlikeSuffix", "bads.example", std::nullopt},
+                      FilterCase{"LookAlikePrefix", "ads.example.org", std::nullopt},
+                      FilterCase{"ParentIsNotBlocked", "example", std::nullopt},
+                      FilterCase{"UpperCase", "X.ADS.Example", HostList::User},
+                      FilterCase{"TrailingDot", "ads.example.", HostList::User},
+                      FilterCase{"ListGivenInOtherCase", "cdn.tracker.example", HostList::EasyList},
+                      FilterCase{"IpLiteral", "10.0.0.7", HostList::User},
+                      FilterCase{"IpLiteralIsNotADomain", "1.10.0.0.7", std::nullopt},
+                      FilterCase{"OtherIp", "10.0.0.8", std::nullopt},
+                      FilterCase{"Ipv6", "[2001:db8::1]", HostList::User}, FilterCase{"Empty", "", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BlockedHostsFile, TakesHostsAndReportsBadLines) {
+  const BlockedHostsFile list = BlockedHostsFromText("blocked-hosts.conf",
+                                                     "# ads\n"
+                                                     "ads.example\n"
+                                                     "  pop.example.org  \r\n"
+                                                     "http://x.example/\n"
+                                                     "x.example:8080\n"
+                                                     "a..b\n"
+                                                     "斗.example\n"
+                                                     "10.1.2.3\n"
+                                                     "[::1]\n");
+  EXPECT_EQ(list.hosts, (std::vector<std::string>{"ads.example", "pop.example.org", "10.1.2.3", "[::1]"}));
+  ASSERT_EQ(list.problems.size(), 4u);
+  EXPECT_EQ(list.problems[0].line, 4);
+  EXPECT_NE(list.problems[0].reason.find("not an address"), std::string::npos);
+  EXPECT_NE(list.problems[1].reason.find("without a port"), std::string::npos);
+  EXPECT_NE(list.problems[2].reason.find("empty label"), std::string::npos);
+  EXPECT_NE(list.problems[3].reason.find("xn--"), std::string::npos);
+}
+
+TEST(BlockedHostsFile, IsReadWithItsBound) {
+  TempFolder folder;
+  EXPECT_EQ(ReadBlockedHostsFile(folder.file("none.conf")).state, ConfigFileState::NotFound);
+  const BlockedHostsFile large =
+      ReadBlockedHostsFile(folder.write("large.conf", std::string(kMaxBlockedHostsBytes + 1, '#')));
+  EXPECT_EQ(large.state, ConfigFileState::Unreadable);
+  ASSERT_EQ(large.problems.size(), 1u);
+  EXPECT_NE(large.problems[0].reason.find("larger than 1 MiB"), std::string::npos);
+  std::string many;
+  for (int i = 0; i < 70; ++i) many += "bad host\n";
+  const BlockedHostsFile bad = ReadBlockedHostsFile(folder.write("bad.conf", many));
+  ASSERT_EQ(bad.problems.size(), 51u);
+  EXPECT_NE(bad.problems.back().reason.find("20 more"), std::string::npos);
+}
+
+TEST(EasyList, OnlyHostRulesAreTaken) {
+  const std::vector<std::string> hosts = EasyListHosts(
+      "[Adblock Plus 2.0]\n"
+      "! comment ||c.example^\n"
+      "||ads.example^\n"
+      "||pop.example.org^\r\n"
+      "||opts.example^$third-party\n"
+      "||path.example/ad.js^\n"
+      "||wild*.example^\n"
+      "@@||allowed.example^\n"
+      "example.com##.ad\n"
+      "||nodot^\n"
+      "/banner/*\n");
+  EXPECT_EQ(hosts, (std::vector<std::string>{"ads.example", "pop.example.org"}));
+}
+
+}  // namespace
+}  // namespace zedade

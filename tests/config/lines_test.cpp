@@ -1,0 +1,325 @@
+// Parsing lines without Qt: the two forms of a line address, the buttons' whole lines in the
+// configuration file, and the personal list file (its problems, and writing it back atomically
+// with the text around its entries kept).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "config/addresses.h"
+#include "config/build_config.h"
+#include "config/line_address.h"
+#include "config/lines_file.h"
+#include "config/user_config.h"
+#include "config_test_support.h"
+#include "platform/atomic_file.h"
+#include "platform/media_request.h"
+#include "playback/line_verdict.h"
+
+namespace zedade {
+namespace {
+
+using testing::TempFolder;
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+struct AddressCase {
+  const char* name;
+  std::string address;
+  const char* problem;  // a part of the reason; null when the address is a line
+};
+
+void PrintTo(const AddressCase& c, std::ostream* out) { *out << c.name; }
+
+class LineAddress : public ::testing::TestWithParam<AddressCase> {};
+
+TEST_P(LineAddress, IsTakenOrRefusedWithItsReason) {
+  const AddressCase& c = GetParam();
+  const std::optional<std::string> problem = ProblemWithLineAddress(c.address);
+  if (!c.problem) {
+    EXPECT_FALSE(problem) << *problem;
+  } else {
+    ASSERT_TRUE(problem);
+    EXPECT_NE(problem->find(c.problem), std::string::npos) << *problem;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LineAddress,
+    ::testing::Values(AddressCase{"Prefix", "https://jx.example.org/jx/?url=", nullptr},
+                      AddressCase{"PrefixWithPortAndKeys", "http://127.0.0.1:8080/p.php?x=1&url=", nullptr},
+                      AddressCase{"Template", "https://jx.example.org/play/{url}/index.html", nullptr},
+                      AddressCase{"TemplateInQuery", "https://jx.example.org/?v={url}&autoplay=1", nullptr},
+                      AddressCase{"TemplateTwice", "https://jx.example.org/?a={url}&b={url}", "only once"},
+                      AddressCase{"TemplateInHost", "https://{url}.example.org/", "host"},
+                      AddressCase{"NoHost", "https:///?url=", "no host"},
+                      AddressCase{"Ftp", "ftp://jx.example.org/?url=", "http:// or https://"},
+                      AddressCase{"Javascript", "javascript:alert(1)//?url=", "http:// or https://"},
+                      AddressCase{"Space", "https://jx.example.org/a b/?url=", "space"},
+                      AddressCase{"NonAsciiHost", "https://解析.example.org/?url=", "ASCII"},
+                      AddressCase{"PrefixWithoutQuery", "https://jx.example.org/jx/", "no query"},
+                      AddressCase{"PrefixWithFragment", "https://jx.example.org/#/?url=", "fragment"},
+                      AddressCase{"UserName", "https://me@jx.example.org/?url=", "user name"},
+                      AddressCase{"Empty", "", "empty"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LinePlayAddress, AppendsToAPrefixUnchangedAndFillsATemplate) {
+  const std::string page = "http://v.example.com/show/1.html?a=1&b=2#part2";
+  EXPECT_EQ(LinePlayAddress("https://jx.example.org/?url=", page), "https://jx.example.org/?url=" + page);
+  EXPECT_EQ(LinePlayAddress("https://jx.example.org/p/{url}/go", page), "https://jx.example.org/p/" + page + "/go");
+  EXPECT_EQ(LinePlayAddress("https://jx.example.org/?url=", ""), "https://jx.example.org/?url=");
+  EXPECT_EQ(LineHost("https://jx.example.org:8443/p/{url}"), "jx.example.org:8443");
+}
+
+// The buttons' whole lines in the configuration file, against the program's own table.
+TEST(WholeLineKeys, ReplaceTheHostAndBothForOneButtonIsAProblem) {
+  const Configuration configuration = ConfigurationFromText(kBuiltInSettings, "zedade.conf",
+                                                            "universal_parser = https://jx.example.org/jx/?url=\n"
+                                                            "backup_parser_host = backup.example.net\n"
+                                                            "backup_parser = https://b.example.org/{url}\n"
+                                                            "spare_parser_host = spare.example.net:8080\n");
+  ASSERT_EQ(configuration.problems.size(), 1u);
+  EXPECT_EQ(configuration.problems[0].line, 2);
+  EXPECT_EQ(configuration.problems[0].key, "backup_parser_host");
+  EXPECT_NE(configuration.problems[0].reason.find("backup_parser gives this button's whole line (line 3)"),
+            std::string::npos);
+
+  const Addresses addresses = Addresses::fromConfiguration(configuration);
+  EXPECT_EQ(addresses.universalParser, "https://jx.example.org/jx/?url=");
+  EXPECT_EQ(addresses.backupParser, "https://b.example.org/{url}");
+  EXPECT_EQ(addresses.spareParser, "http://spare.example.net:8080/qqvip.php/?url=");
+  EXPECT_EQ(addresses.fullParser, "http://" + std::string(BuiltInValue("full_parser_host")) + "/play/play.html?url=");
+}
+
+TEST(WholeLineKeys, ABadWholeLineIsReportedAndTheHostKept) {
+  const Configuration configuration =
+      ConfigurationFromText(kBuiltInSettings, "zedade.conf", "full_parser = ftp://x.example.org/?url=\n");
+  ASSERT_EQ(configuration.problems.size(), 1u);
+  EXPECT_EQ(configuration.problems[0].key, "full_parser");
+  EXPECT_EQ(Addresses::fromConfiguration(configuration).fullParser,
+            "http://" + std::string(BuiltInValue("full_parser_host")) + "/play/play.html?url=");
+}
+
+// --print-config shows the whole-line keys, and its output read back as a file gives the same
+// addresses without a problem: unset or replaced rows are printed as comments.
+TEST(WholeLineKeys, PrintedConfigurationShowsThemAndReadsBackCleanly) {
+  for (const std::string& file : {std::string(), std::string("universal_parser = https://jx.example.org/?url=\n"),
+                                  std::string("spare_parser_host = s.example.net\n")}) {
+    const Configuration configuration = ConfigurationFromText(kBuiltInSettings, "zedade.conf", file);
+    const std::string printed = PrintedConfiguration(configuration);
+    for (const char* key : {"universal_parser =", "backup_parser =", "spare_parser =", "full_parser ="}) {
+      EXPECT_NE(printed.find(key), std::string::npos) << key << " in\n" << printed;
+    }
+    const Configuration again = ConfigurationFromText(kBuiltInSettings, "printed", printed);
+    EXPECT_TRUE(again.problems.empty()) << ProblemMessage(again.problems.front()) << "\n" << printed;
+    EXPECT_EQ(Addresses::fromConfiguration(again).universalParser,
+              Addresses::fromConfiguration(configuration).universalParser);
+    EXPECT_EQ(Addresses::fromConfiguration(again).spareParser, Addresses::fromConfiguration(configuration).spareParser);
+  }
+}
+
+struct ListCase {
+  const char* name;
+  std::string text;
+  std::vector<std::string> names;                     // the lines taken, in order
+  std::vector<std::pair<int, std::string>> problems;  // line and a part of the reason
+};
+
+void PrintTo(const ListCase& c, std::ostream* out) { *out << c.name; }
+
+class LinesList : public ::testing::TestWithParam<ListCase> {};
+
+TEST_P(LinesList, TakesGoodEntriesAndReportsEachBadOne) {
+  const ListCase& c = GetParam();
+  const LinesFile list = LinesFromText("lines.conf", c.text);
+  std::vector<std::string> names;
+  for (const Line& line : list.lines) names.push_back(line.name);
+  EXPECT_EQ(names, c.names);
+  ASSERT_EQ(list.problems.size(), c.problems.size());
+  for (size_t i = 0; i < c.problems.size(); ++i) {
+    EXPECT_EQ(list.problems[i].line, c.problems[i].first);
+    EXPECT_NE(list.problems[i].reason.find(c.problems[i].second), std::string::npos) << list.problems[i].reason;
+    EXPECT_EQ(
+        LinesProblemMessage(list.problems[i]).rfind("zedade: lines.conf:" + std::to_string(c.problems[i].first), 0),
+        0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LinesList,
+    ::testing::Values(
+        ListCase{"Good",
+                 "# my lines\n\n一号 = https://a.example.org/?url=\r\nB = http://b.example.org/p/{url}\n",
+                 {"一号", "B"},
+                 {}},
+        ListCase{"BadAddress",
+                 "A = ftp://a.example.org/?url=\nB = https://b.example.org/?v=\n",
+                 {"B"},
+                 {{1, "not a valid line"}}},
+        ListCase{"NoEquals", "just text\nB = https://b.example.org/?v=\n", {"B"}, {{1, "name = address"}}},
+        ListCase{"EmptyName", " = https://b.example.org/?v=\n", {}, {{1, "name is empty"}}},
+        ListCase{
+            "NameAgain", "A = https://a.example.org/?v=\nA = https://b.example.org/?v=\n", {"A"}, {{2, "given again"}}},
+        ListCase{"NotUtf8", "A\xff = https://a.example.org/?v=\n", {}, {{1, "not UTF-8"}}},
+        ListCase{"ByteOrderMark",
+                 "\xEF\xBB\xBF"
+                 "A = https://a.example.org/?v=\n",
+                 {"A"},
+                 {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LinesFile, ListsAtMostItsBoundOfProblemsAndCountsTheRest) {
+  std::string text;
+  for (int i = 0; i < 80; ++i) text += "bad line\n";
+  const LinesFile list = LinesFromText("lines.conf", text);
+  ASSERT_EQ(list.problems.size(), kMaxListedProblems + 1);
+  EXPECT_EQ(list.problems.back().line, 0);
+  EXPECT_NE(list.problems.back().reason.find("30 more"), std::string::npos);
+}
+
+TEST(LinesFile, ReadsARealFileAndRefusesOneOverItsSizeOrUnreadable) {
+  TempFolder folder;
+  const LinesFile missing = ReadLinesFile(folder.file("none/lines.conf"));
+  EXPECT_EQ(missing.state, ConfigFileState::NotFound);
+  EXPECT_TRUE(missing.problems.empty());
+
+  const LinesFile good = ReadLinesFile(folder.write("good.conf", "A = https://a.example.org/?v=\n"));
+  EXPECT_EQ(good.state, ConfigFileState::Read);
+  ASSERT_EQ(good.lines.size(), 1u);
+
+  std::string large = "A = https://a.example.org/?v=\n";
+  large += "#" + std::string(kMaxLinesFileBytes, 'x') + "\n";
+  const LinesFile tooLarge = ReadLinesFile(folder.write("large.conf", large));
+  EXPECT_EQ(tooLarge.state, ConfigFileState::Unreadable);
+  EXPECT_TRUE(tooLarge.lines.empty());
+  ASSERT_EQ(tooLarge.problems.size(), 1u);
+  EXPECT_NE(tooLarge.problems[0].reason.find("larger than 1 MiB"), std::string::npos);
+
+  const LinesFile folderInstead = ReadLinesFile(folder.path());
+  EXPECT_EQ(folderInstead.state, ConfigFileState::Unreadable);
+  EXPECT_EQ(folderInstead.problems.size(), 1u);
+}
+
+// Writing back: comments and untaken lines stay, the text above an entry moves with it, a removed
+// entry's text stays in place, unchanged entries keep their own spelling.
+TEST(LinesFile, WrittenBackKeepsTheTextAroundItsEntries) {
+  const std::string old =
+      "# My lines\n"
+      "\n"
+      "# fast at night\n"
+      "A=https://a.example.org/?v=\n"
+      "# often down\n"
+      "B = https://b.example.org/?v=\n"
+      "not a line\n"
+      "C = https://c.example.org/?v=\n"
+      "# end\n";
+  const LinesFile list = LinesFromText("lines.conf", old);
+  ASSERT_EQ(list.lines.size(), 3u);
+  const Line& a = list.lines[0];
+  const Line& c = list.lines[2];
+  Line renamedC = c;
+  renamedC.name = "C2";
+  const std::vector<Line> changed = {renamedC, a, {"D", "https://d.example.org/{url}", std::nullopt}};
+  EXPECT_EQ(LinesFileText(old, changed),
+            "# often down\n"
+            "not a line\n"
+            "C2 = https://c.example.org/?v=\n"
+            "# My lines\n"
+            "\n"
+            "# fast at night\n"
+            "A=https://a.example.org/?v=\n"
+            "D = https://d.example.org/{url}\n"
+            "# end\n");
+  EXPECT_EQ(LinesFileText(old, list.lines), old) << "an unchanged list writes the same file";
+  EXPECT_EQ(LinesFileText("", {{"E", "https://e.example.org/?v=", std::nullopt}}), "E = https://e.example.org/?v=\n");
+}
+
+TEST(AtomicWrite, ReplacesTheFileAndKeepsItsMode) {
+  TempFolder folder;
+  const std::string path = folder.write("zedade/lines.conf", "old\n");
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  EXPECT_FALSE(WriteFileAtomically(path, "new\n"));
+  EXPECT_EQ(readAll(path), "new\n");
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  EXPECT_FALSE(WriteFileAtomically(folder.file("new/folder/lines.conf"), "x")) << "the folder is created";
+  EXPECT_EQ(readAll(folder.file("new/folder/lines.conf")), "x");
+}
+
+// A crash after the new content is written but before the rename leaves the old file whole.
+TEST(AtomicWriteDeathTest, ACrashBeforeTheRenameLeavesTheOldFile) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TempFolder folder;
+  const std::string old = "# mine\nA = https://a.example.org/?v=\n";
+  const std::string path = folder.write("zedade/lines.conf", old);
+  const std::string text = LinesFileText(old, {});
+  EXPECT_EXIT(WriteFileAtomically(path, text, [] { ::_exit(3); }), ::testing::ExitedWithCode(3), "");
+  EXPECT_EQ(readAll(path), old);
+}
+
+TEST(StreamHandOver, OnlyWebAddressesReachAnotherProgram) {
+  for (const char* url : {"http://127.0.0.1:8080/v.m3u8", "HTTPS://cdn.example.org/a.mp4"}) {
+    EXPECT_TRUE(MayHandOver(url)) << url;
+  }
+  for (const char* url : {"file:///etc/passwd", "data:video/mp4;base64,AAAA", "blob:http://example.org/1234",
+                          "ftp://example.org/a.mp4", "http:///v.mp4", "javascript:x", ""}) {
+    EXPECT_FALSE(MayHandOver(url)) << url;
+  }
+}
+
+TEST(StreamPath, NamesTheStreamEndingsInAnyCase) {
+  for (const char* path : {"/a/b.m3u8", "/v.MP4", "/x.flv", "/seg-1.ts", "/c.m4s", "/manifest.mpd"}) {
+    EXPECT_TRUE(IsStreamPath(path)) << path;
+  }
+  for (const char* path : {"/", "/index.html", "/a.mp4/", "/mp4", "/a.tsx", "/.ts.js", ""}) {
+    EXPECT_FALSE(IsStreamPath(path)) << path;
+  }
+}
+
+// The verdicts as the line window shows them, from the engine's load errors.
+TEST(LineVerdict, TextsAndOrderFromTheEnginesErrors) {
+  struct Row {
+    LoadErrorDomain domain;
+    int code;
+    const char* text;
+  };
+  const Row rows[] = {
+      {LoadErrorDomain::Dns, -105, "打不开：找不到主机"},
+      {LoadErrorDomain::Connection, -105, "打不开：找不到主机"},
+      {LoadErrorDomain::Connection, -102, "打不开：连接被拒绝"},
+      {LoadErrorDomain::Certificate, -202, "打不开：TLS 错误"},
+      {LoadErrorDomain::Connection, -107, "打不开：TLS 错误"},
+      {LoadErrorDomain::HttpStatus, 404, "打不开：HTTP 404"},
+      {LoadErrorDomain::Connection, -118, "打不开：超时"},
+      {LoadErrorDomain::Connection, -324, "打不开：网络错误 -324"},
+  };
+  for (const Row& row : rows) {
+    const LineVerdict verdict{LineVerdictKind::CannotOpen, FailureOfLoadError(row.domain, row.code), row.code};
+    EXPECT_EQ(VerdictText(verdict), row.text) << row.code;
+  }
+  const LineVerdict video{LineVerdictKind::Video};
+  const LineVerdict noVideo{LineVerdictKind::NoVideo};
+  const LineVerdict timedOut{LineVerdictKind::CannotOpen, LoadFailure::TimedOut};
+  EXPECT_EQ(VerdictText(video), "有视频");
+  EXPECT_EQ(VerdictText(noVideo), "能打开，没有视频");
+  EXPECT_EQ(VerdictText(timedOut), "打不开：超时");
+  EXPECT_LT(VerdictRank(&video), VerdictRank(&noVideo));
+  EXPECT_LT(VerdictRank(&noVideo), VerdictRank(&timedOut));
+  EXPECT_LT(VerdictRank(&timedOut), VerdictRank(nullptr));
+}
+
+}  // namespace
+}  // namespace zedade

@@ -1,0 +1,156 @@
+// The request filter and the permissions in a real browser: a blocked sub-resource is never
+// requested, a blocked page shows the program's short page naming the host and its list, the line
+// check counts what was blocked, and every permission a page asks for is refused without asking.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QWebEnginePage>
+
+#include <algorithm>
+#include <mutex>
+
+#include "mini_http_server.h"
+#include "platform/host_filter.h"
+#include "platform/html_viewer.h"
+#include "platform/request_watch.h"
+#include "playback/line_check.h"
+#include "qt_wait.h"
+
+namespace zedade {
+namespace {
+
+using testing::pumpEvents;
+using testing::waitUntil;
+
+class RequestFilter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server.setLogger([this](const standin::MiniHttpServer::Request& request) {
+      std::lock_guard lock(mutex);
+      targets.push_back(request.target);
+    });
+    server.handle([this](const standin::MiniHttpServer::Request& request, standin::MiniHttpServer::Response& response) {
+      if (request.path == "/with-ad.html") {
+        response.body = "<video src='/media/clip.mp4' preload='auto' muted></video><img src='http://ad.localhost:" +
+                        std::to_string(server.port()) + "/ad.png'><img src='/ok.png'>";
+      } else if (request.path == "/opener.html") {
+        response.body =
+            "<body style='margin:0'><button style='position:absolute;left:0;top:0;width:100%;height:100%'"
+            " onclick=\"window.clicks = 1; window.open('http://pop.localhost:" +
+            std::to_string(server.port()) + "/popup.html')\">play</button></body>";
+      } else if (request.path == "/permissions.html") {
+        response.body =
+            "<script>"
+            "const report = (what, how) => fetch('/result/' + what + '/' + how);"
+            "Notification.requestPermission().then(r => report('notifications', r));"
+            "navigator.geolocation.getCurrentPosition(() => report('geolocation', 'granted'),"
+            "  e => report('geolocation', 'refused'));"
+            "navigator.mediaDevices.getUserMedia({audio: true, video: true}).then(() => report('media', 'granted'),"
+            "  () => report('media', 'refused'));"
+            "navigator.clipboard.readText().then(() => report('clipboard', 'granted'),"
+            "  () => report('clipboard', 'refused'));"
+            "</script>";
+      } else {
+        response.contentType = "application/octet-stream";
+        response.body = std::string(64, '\0');
+      }
+      return true;
+    });
+    ASSERT_GT(server.listen(0), 0);
+    server.start();
+    auto filter = std::make_shared<HostFilter>();
+    filter->add("localhost", HostList::User);
+    RequestWatch::SetHostFilter(filter);
+  }
+  void TearDown() override { RequestWatch::SetHostFilter(nullptr); }
+
+  std::string url(const std::string& path, const std::string& host = "127.0.0.1") const {
+    return "http://" + host + ":" + std::to_string(server.port()) + path;
+  }
+  bool received(const std::string& target) {
+    std::lock_guard lock(mutex);
+    return std::find(targets.begin(), targets.end(), target) != targets.end();
+  }
+
+  standin::MiniHttpServer server;
+  std::mutex mutex;
+  std::vector<std::string> targets;
+};
+
+TEST_F(RequestFilter, ABlockedImageIsNeverRequested) {
+  HtmlViewer browser;
+  browser.setAddress(url("/with-ad.html"));
+  ASSERT_TRUE(waitUntil([&] { return received("/ok.png"); }));
+  pumpEvents(500);
+  EXPECT_FALSE(received("/ad.png"));
+  EXPECT_GE(browser.requestWatch()->blockedRequests(), 1);
+}
+
+TEST_F(RequestFilter, ABlockedPageShowsTheProgramsPageNamingHostAndList) {
+  HtmlViewer browser;
+  browser.setAddress(url("/page.html", "www.localhost"));
+  ASSERT_TRUE(waitUntil([&] { return browser.title() == QStringLiteral("已拦截：www.localhost"); }))
+      << browser.title().toStdString();
+  QString html;
+  browser.page()->toHtml([&](const QString& text) { html = text; });
+  ASSERT_TRUE(waitUntil([&] { return !html.isEmpty(); }));
+  EXPECT_TRUE(html.contains(QStringLiteral("blocked-hosts.conf"))) << html.toStdString();
+  EXPECT_FALSE(received("/page.html"));
+}
+
+TEST_F(RequestFilter, ABlockedPopupShowsTheProgramsPage) {
+  HtmlViewer browser;
+  browser.resize(400, 300);
+  browser.show();
+  QWidget* popup = nullptr;
+  QObject::connect(&browser, &HtmlViewer::popupOpened, [&](QWidget* window) { popup = window; });
+  browser.setAddress(url("/opener.html"));
+  ASSERT_TRUE(waitUntil([&] {
+    return browser.focusProxy() && browser.title() == QStringLiteral("127.0.0.1:") + QString::number(server.port()) +
+                                                          QStringLiteral("/opener.html");
+  }));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
+  pumpEvents(300);
+  QTest::mouseClick(browser.focusProxy(), Qt::LeftButton, {}, QPoint(200, 150));
+  QString clicks;
+  browser.page()->runJavaScript(QStringLiteral("String(window.clicks)"),
+                                [&](const QVariant& value) { clicks = value.toString(); });
+  ASSERT_TRUE(waitUntil([&] { return !clicks.isEmpty(); }));
+  EXPECT_EQ(clicks, QStringLiteral("1"));
+  ASSERT_TRUE(waitUntil([&] { return popup != nullptr; }));
+  auto* view = qobject_cast<HtmlViewer*>(popup);
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(waitUntil([&] { return view->title() == QStringLiteral("已拦截：pop.localhost"); }))
+      << view->title().toStdString();
+  EXPECT_FALSE(received("/popup.html"));
+  delete popup;
+}
+
+TEST_F(RequestFilter, TheLineCheckCountsBlockedRequests) {
+  LineCheck check;
+  std::vector<LineVerdict> verdicts;
+  QObject::connect(&check, &LineCheck::lineChecked, [&](int, LineVerdict verdict) { verdicts.push_back(verdict); });
+  check.start({{1, url("/with-ad.html")}, {2, url("/with-ad.html", "localhost")}});
+  ASSERT_TRUE(waitUntil([&] { return verdicts.size() == 2; }, 30000));
+  std::vector<std::string> texts;
+  for (const LineVerdict& verdict : verdicts) texts.push_back(VerdictText(verdict));
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(texts, (std::vector<std::string>{"打不开：已拦截", "有视频（拦截 1 个请求）"}));
+}
+
+TEST_F(RequestFilter, EveryPermissionIsRefusedWithoutAsking) {
+  HtmlViewer browser;
+  browser.setAddress(url("/permissions.html"));
+  // The engine of Debian 12 answers a location request of a refused page with silence, so location
+  // is checked only for never being granted.
+  for (const char* result : {"/result/notifications/denied", "/result/media/refused", "/result/clipboard/refused"}) {
+    EXPECT_TRUE(waitUntil([&] { return received(result); })) << result;
+  }
+  for (const char* result : {"/result/notifications/granted", "/result/geolocation/granted", "/result/media/granted",
+                             "/result/clipboard/granted"}) {
+    EXPECT_FALSE(received(result)) << result;
+  }
+}
+
+}  // namespace
+}  // namespace zedade
