@@ -34,7 +34,6 @@ struct LinesFile {
 };
 
 inline constexpr size_t kMaxLinesFileBytes = 1024 * 1024;
-inline constexpr size_t kMaxListedProblems = 50;
 
 // One line for a problem of the list: "zedade: FILE:LINE: NAME: REASON".
 std::string LinesProblemMessage(const ConfigProblem& problem);

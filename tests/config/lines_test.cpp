@@ -186,7 +186,7 @@ TEST(LinesFile, ListsAtMostItsBoundOfProblemsAndCountsTheRest) {
   const LinesFile list = LinesFromText("lines.conf", text);
   ASSERT_EQ(list.problems.size(), kMaxListedProblems + 1);
   EXPECT_EQ(list.problems.back().line, 0);
-  EXPECT_NE(list.problems.back().reason.find("30 more"), std::string::npos);
+  EXPECT_NE(list.problems.back().reason.find(std::to_string(80 - kMaxListedProblems) + " more"), std::string::npos);
 }
 
 TEST(LinesFile, ReadsARealFileAndRefusesOneOverItsSizeOrUnreadable) {
