@@ -177,8 +177,9 @@ TEST_P(CommandLineHostileFile, IsReadBoundedAndReportedBriefly) {
   EXPECT_TRUE(lines.back().ends_with(c.lastProblem)) << lines.back();
   for (const SettingRow& row : kBuiltInSettings) {
     if (row.scope == SettingScope::BuildOnly) continue;
-    EXPECT_NE(run.out.find("\n" + std::string(row.key) + " = " + std::string(row.builtIn) + " "), std::string::npos)
-        << row.key;
+    const bool unsetLine = !row.replacesKey.empty() && row.builtIn.empty();  // shown as a comment
+    const std::string shown = std::string(unsetLine ? "\n# " : "\n") + std::string(row.key) + " = ";
+    EXPECT_NE(run.out.find(shown + std::string(row.builtIn) + " "), std::string::npos) << row.key;
   }
 }
 
