@@ -35,6 +35,6 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   "$root/build/demo/src/app/zedade"
 else
   shot="$root/build/demo/demo-screenshot.png"
-  xvfb-run -a -s "-screen 0 1280x800x24" bash "$root/scripts/demo-headless.sh" "$root/build/demo/src/app/zedade" "$shot" "$port"
+  xvfb-run -a -s "-screen 0 1280x800x24 -noreset" bash "$root/scripts/demo-headless.sh" "$root/build/demo/src/app/zedade" "$shot" "$port"
   echo "Screenshot of the demo: $shot"
 fi

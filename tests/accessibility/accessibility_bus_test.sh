@@ -26,7 +26,7 @@ mkdir -p "$XDG_CONFIG_HOME/zedade"
 pids+=($!)
 for _ in $(seq 1 100); do grep -q "serving on" "$scratch/standin.log" && break; sleep 0.1; done
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3> "$scratch/display" 2> "$scratch/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3> "$scratch/display" 2> "$scratch/xvfb.log" &
 pids+=($!)
 for _ in $(seq 1 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n 1 "$scratch/display")"

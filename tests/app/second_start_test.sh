@@ -25,7 +25,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 mkdir -p "$XDG_CONFIG_HOME/zedade"
 "$standin" --port 0 --write-config "$XDG_CONFIG_HOME/zedade/zedade.conf" > "$scratch/standin.log" 2>&1 &
 pids+=($!)
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3> "$scratch/display" 2> /dev/null &
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3> "$scratch/display" 2> /dev/null &
 pids+=($!)
 for _ in $(seq 1 100); do [ -s "$scratch/display" ] && grep -q "serving on" "$scratch/standin.log" && break; sleep 0.1; done
 export DISPLAY=":$(head -n 1 "$scratch/display")"

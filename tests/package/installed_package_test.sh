@@ -103,7 +103,7 @@ if ! (as_user unshare --user --map-root-user true) 2> "$evidence/userns.txt"; th
   sed 's/^/      /' "$evidence/sandbox-unavailable.txt"
 fi
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -ac -nolisten tcp 3> "$evidence/display" 2> "$evidence/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1280x800x24 -ac -nolisten tcp -noreset 3> "$evidence/display" 2> "$evidence/xvfb.log" &
 xvfb=$!
 pids+=($!)
 for _ in $(seq 1 100); do [ -s "$evidence/display" ] && break; sleep 0.1; done
