@@ -18,10 +18,7 @@
 build_standin_program() {
   local build=$1 port=$2 host=127.0.0.1:$2
   cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEDADE_BUILD_TESTS=OFF -DZEDADE_BUILD_BENCH=ON \
-    -DZEDADE_UNIVERSAL_PARSER_HOST=$host -DZEDADE_SPARE_PARSER_HOST=$host -DZEDADE_BACKUP_PARSER_HOST=$host \
-    -DZEDADE_FULL_PARSER_HOST=$host -DZEDADE_ANNOUNCEMENT_URL=http://$host/announcement.html \
-    -DZEDADE_OFFICIAL_SITE_URL=http://$host/official/ -DZEDADE_CONTACT_SITE_URL=http://$host/ \
-    -DZEDADE_YOUKU_VIDEO_HOST=$host >/dev/null
+    -DZEDADE_STANDIN_HOST=$host >/dev/null
   cmake --build "$build" -j2 --target zedade zedade-standin "${@:3}" >/dev/null
 }
 
