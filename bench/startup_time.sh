@@ -26,35 +26,18 @@ display=${DISPLAY_NUM:-92}
 export DISPLAY=:$display  # for every X client below: the program, xdotool, xdpyinfo
 timeout_s=${TIMEOUT_S:-60}
 
-for tool in Xvfb xdpyinfo xdotool curl; do
-  command -v "$tool" >/dev/null || { echo "missing $tool (Debian: xvfb x11-utils xdotool curl)" >&2; exit 2; }
-done
+need_tools "xvfb x11-utils xdotool curl" Xvfb xdpyinfo xdotool curl
 build_standin_program "$build" "$port" zedade_bare_browser
 program=$build/src/app/zedade
 bare=$build/bench/zedade_bare_browser
 start_address="http://127.0.0.1:$port/?url=http://127.0.0.1:$port/v_show/id_XOTEzNjgxNzA0.html?from=s1.8-1-1.2&spm=0.0.0.0.vpYCYK"
-[ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
-export QT_QPA_PLATFORM=xcb
-unset QT_QUICK_BACKEND
+program_env
 
 scratch=$(mktemp -d /tmp/zedade-startup-XXXXXX)
-app_pid=
-stop_app() {
-  if [[ -n $app_pid ]]; then
-    kill "$app_pid" 2>/dev/null || true
-    wait "$app_pid" 2>/dev/null || true
-  fi
-  app_pid=
-}
-trap 'stop_app; xvfb_stop; standin_stop; rm -rf "$scratch"' EXIT
+trap 'stop_all; rm -rf "$scratch"' EXIT
 
-standin_start_logged() {
-  "$build/tools/standin-site/zedade-standin" --port "$port" --load-beacon >"$scratch/standin.log" 2>&1 &
-  STANDIN_PID=$!
-  wait_for 20 "$STANDIN_PID" curl -fsS -o /dev/null "http://127.0.0.1:$port/announcement.html" ||
-    { echo "the stand-in site did not answer on port $port (taken?)" >&2; standin_stop; exit 1; }
-}
-standin_start_logged
+STANDIN_LOG=$scratch/standin.log standin_start "$build" "$port" --load-beacon ||
+  { echo "the stand-in site did not answer on port $port (taken?)" >&2; exit 1; }
 
 ms_since() { echo $((($2 - $1) / 1000000)); }
 
@@ -66,15 +49,14 @@ start_once() {
   t0=$(date +%s%N)
   case $name in
     # A runtime folder of its own: a start never meets the previous round's copy, still ending.
-    program) DISPLAY=:$display XDG_RUNTIME_DIR=$(mktemp -d "$scratch/runtime-XXXXXX") "$program" >/dev/null 2>&1 & ;;
-    bare) DISPLAY=:$display "$bare" "$start_address" >/dev/null 2>&1 & ;;
+    program) app_start env XDG_RUNTIME_DIR="$(mktemp -d "$scratch/runtime-XXXXXX")" "$program" ;;
+    bare) app_start "$bare" "$start_address" ;;
   esac
-  app_pid=$!
   deadline=$((SECONDS + timeout_s))
   while [[ -z $shown || -z $loaded ]]; do
     ((SECONDS < deadline)) || { echo "not shown and loaded within ${timeout_s} s" >&2; return 1; }
-    kill -0 "$app_pid" 2>/dev/null || { echo "the process ended" >&2; return 1; }
-    for w in $(DISPLAY=:$display xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
+    kill -0 "$APP_PID" 2>/dev/null || { echo "the process ended" >&2; return 1; }
+    for w in $(DISPLAY=:$display xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null); do
       WIDTH=0
       eval "$(DISPLAY=:$display xdotool getwindowgeometry --shell "$w" 2>/dev/null | grep '^WIDTH=')" || true
       width=${WIDTH:-0}
@@ -103,7 +85,7 @@ for round in $(seq "$rounds"); do
       rounds_fail "$round" "$name shown" "$(tr '\n' ' ' <"$scratch/error")"
       rounds_fail "$round" "$name loaded" "see above"
     fi
-    stop_app
+    app_stop
     xvfb_stop
   done
 done

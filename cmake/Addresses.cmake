@@ -12,10 +12,23 @@
 #   OPTIONAL    (optional) may be empty: the row is then not in use
 #   REPLACES k  (optional) when the file gives this row, it replaces the row k (a button's whole
 #               line replaces its host); giving both is a problem
-# The generated header config/build_config.h carries the rows with their configured values. The
-# SITE_* rows are the site tree's entries, in the tree's order.
+#   FIELD f     (optional) the member of the program's Addresses that the row's value, put into its
+#               form, fills (a row that replaces this one fills it instead when given)
+#   STANDIN v   (optional) the row's value when everything is on the stand-in site (tools/standin-site):
+#               "{}" stands for the site's host:port
+# The generated header config/build_config.h carries the rows with their configured values, and
+# config/address_fields.h the Addresses members with their rows. The SITE_* rows are the site tree's
+# entries, in the tree's order.
+#
+# ZEDADE_STANDIN_HOST=host:port sets every row with a STANDIN value to that value (the demo preset
+# and the benchmarks build so), over any value given for those rows.
 
+set(ZEDADE_STANDIN_HOST "" CACHE STRING "host:port of the stand-in site that every STANDIN row is set to; empty: none")
 set(ZEDADE_SETTING_ROWS "")
+set(ZEDADE_ADDRESS_FIELDS "")
+set(ZEDADE_ADDRESS_FIELD_ROWS "")
+set(ZEDADE_STANDIN_ROWS "")
+set(ZEDADE_SITE_ROW_COUNT 0)
 
 # Kinds as patterns, so that a bad -D value stops the configuration instead of the program. The
 # program checks the configuration file's values more closely (config/setting_check.cpp).
@@ -29,11 +42,15 @@ set(_zedade_kind_program "^[A-Za-z0-9_./+-]+$")
 set(_zedade_kind_line "^[Hh][Tt][Tt][Pp][Ss]?://[A-Za-z0-9.\\[-]")
 
 function(zedade_setting name kind default form use)
-  cmake_parse_arguments(ARG "BUILD_ONLY;OPTIONAL" "REPLACES" "" ${ARGN})
+  cmake_parse_arguments(ARG "BUILD_ONLY;OPTIONAL" "REPLACES;FIELD;STANDIN" "" ${ARGN})
   if(NOT DEFINED _zedade_kind_${kind})
     message(FATAL_ERROR "ZEDADE_${name}: unknown kind '${kind}'")
   endif()
   set(ZEDADE_${name} "${default}" CACHE STRING "${use}")
+  if(ARG_STANDIN AND NOT ZEDADE_STANDIN_HOST STREQUAL "")
+    string(REPLACE "{}" "${ZEDADE_STANDIN_HOST}" standin_value "${ARG_STANDIN}")
+    set(ZEDADE_${name} "${standin_value}" CACHE STRING "${use}" FORCE)
+  endif()
   set(value "${ZEDADE_${name}}")
   set(empty_allowed FALSE)
   if(ARG_BUILD_ONLY OR ARG_OPTIONAL)
@@ -64,24 +81,35 @@ function(zedade_setting name kind default form use)
   set(ZEDADE_SETTING_ROWS
       "${ZEDADE_SETTING_ROWS}    {\"${key}\", SettingKind::${cxx_kind}, \"${value}\", \"${form}\", \"${use}\", SettingScope::${scope}, \"${ARG_REPLACES}\"},\n"
       PARENT_SCOPE)
+  if(ARG_FIELD)
+    set(ZEDADE_ADDRESS_FIELDS "${ZEDADE_ADDRESS_FIELDS}  std::string ${ARG_FIELD};  // ${use}\n" PARENT_SCOPE)
+    set(ZEDADE_ADDRESS_FIELD_ROWS "${ZEDADE_ADDRESS_FIELD_ROWS}    {\"${key}\", &AddressFields::${ARG_FIELD}},\n" PARENT_SCOPE)
+  endif()
+  if(ARG_STANDIN)
+    set(ZEDADE_STANDIN_ROWS "${ZEDADE_STANDIN_ROWS}    {\"${key}\", \"${ARG_STANDIN}\"},\n" PARENT_SCOPE)
+  endif()
+  if(key MATCHES "^site_")
+    math(EXPR count "${ZEDADE_SITE_ROW_COUNT} + 1")
+    set(ZEDADE_SITE_ROW_COUNT ${count} PARENT_SCOPE)
+  endif()
 endfunction()
 
 # The parsing services: a play address is the service's prefix followed by the copied page address.
-zedade_setting(UNIVERSAL_PARSER_HOST host "universal.parser.example.com" "http://{}/?url=" "universal parsing service (万能解析, the start video)")
-zedade_setting(SPARE_PARSER_HOST host "spare.parser.example.com" "http://{}/qqvip.php/?url=" "spare parsing service")
-zedade_setting(BACKUP_PARSER_HOST host "backup.parser.example.com" "http://{}/player.php?url=" "backup parsing service")
-zedade_setting(FULL_PARSER_HOST host "full.parser.example.com" "http://{}/play/play.html?url=" "full parsing service (全网解析 window)")
+zedade_setting(UNIVERSAL_PARSER_HOST host "universal.parser.example.com" "http://{}/?url=" "universal parsing service (万能解析, the start video)" FIELD universalParser STANDIN "{}")
+zedade_setting(SPARE_PARSER_HOST host "spare.parser.example.com" "http://{}/qqvip.php/?url=" "spare parsing service" FIELD spareParser STANDIN "{}")
+zedade_setting(BACKUP_PARSER_HOST host "backup.parser.example.com" "http://{}/player.php?url=" "backup parsing service" FIELD backupParser STANDIN "{}")
+zedade_setting(FULL_PARSER_HOST host "full.parser.example.com" "http://{}/play/play.html?url=" "full parsing service (全网解析 window)" FIELD fullParser STANDIN "{}")
 # A button's whole line, for a service with its own path, query key or https: a prefix to which the
 # page address is appended, or an address with {url} once. Given, it replaces the button's host row.
 zedade_setting(UNIVERSAL_PARSER line "" "{}" "universal parsing service's whole line" OPTIONAL REPLACES universal_parser_host)
 zedade_setting(SPARE_PARSER line "" "{}" "spare parsing service's whole line" OPTIONAL REPLACES spare_parser_host)
 zedade_setting(BACKUP_PARSER line "" "{}" "backup parsing service's whole line" OPTIONAL REPLACES backup_parser_host)
 zedade_setting(FULL_PARSER line "" "{}" "full parsing service's whole line" OPTIONAL REPLACES full_parser_host)
-zedade_setting(ANNOUNCEMENT_URL url "http://blog.example.com/zedade/announcement.html" "{}" "announcement page read at every start")
-zedade_setting(OFFICIAL_SITE_URL url "http://drive.example.com/s/zedade" "{}" "official download page")
-zedade_setting(CONTACT_NUMBER number "10000" "{}" "the author's messenger account number")
-zedade_setting(CONTACT_SITE_URL url "http://www.example.com" "{}" "web address carried in the contact link")
-zedade_setting(YOUKU_VIDEO_HOST host "v.youku.com" "http://{}/v_show/id_XOTEzNjgxNzA0.html?from=s1.8-1-1.2&spm=0.0.0.0.vpYCYK" "host of the start video page")
+zedade_setting(ANNOUNCEMENT_URL url "http://blog.example.com/zedade/announcement.html" "{}" "announcement page read at every start" FIELD announcementUrl STANDIN "http://{}/announcement.html")
+zedade_setting(OFFICIAL_SITE_URL url "http://drive.example.com/s/zedade" "{}" "official download page" FIELD officialSiteUrl STANDIN "http://{}/official/")
+zedade_setting(CONTACT_NUMBER number "10000" "{}" "the author's messenger account number" FIELD contactNumber)
+zedade_setting(CONTACT_SITE_URL url "http://www.example.com" "{}" "web address carried in the contact link" FIELD contactSiteUrl STANDIN "http://{}/")
+zedade_setting(YOUKU_VIDEO_HOST host "v.youku.com" "http://{}/v_show/id_XOTEzNjgxNzA0.html?from=s1.8-1-1.2&spm=0.0.0.0.vpYCYK" "host of the start video page" FIELD startVideoPage STANDIN "{}")
 
 # The site tree, opened in the default browser (Youku and Tudou are handed over without a scheme).
 zedade_setting(SITE_YOUKU_HOST host "www.youku.com" "{}" "site tree: 优酷视频")
@@ -102,9 +130,9 @@ zedade_setting(SITE_FENGYUN_HOST host "www.fengyunzhibo.com" "http://{}/" "site 
 zedade_setting(SITE_SOHU_HOST host "tv.sohu.com" "http://{}" "site tree: 搜狐视频")
 
 # The program that "用外部播放器播放" starts: a name looked up on PATH, or a path.
-zedade_setting(EXTERNAL_PLAYER program "mpv" "{}" "external player for a page's stream")
+zedade_setting(EXTERNAL_PLAYER program "mpv" "{}" "external player for a page's stream" FIELD externalPlayer)
 
 # Not an address, but fixed the same way: the key that update files must be signed with, as the
 # second line of the ".pub" file that `minisign -G` writes. Empty: the build downloads and starts no
 # update, and says so.
-zedade_setting(UPDATE_PUBLIC_KEY minisign_key "" "{}" "minisign public key that signs update files" BUILD_ONLY)
+zedade_setting(UPDATE_PUBLIC_KEY minisign_key "" "{}" "minisign public key that signs update files" BUILD_ONLY FIELD updatePublicKey)

@@ -9,8 +9,15 @@
 #                                      it answers, fails when the display is taken or it does not
 #   xvfb_stop
 #   standin_start BUILD PORT ARGS...   the stand-in site; sets STANDIN_PID once it answers on PORT,
-#                                      fails when it ends first (a taken port) or does not answer
+#                                      fails when it ends first (a taken port) or does not answer;
+#                                      its output goes to $STANDIN_LOG when set
 #   standin_stop
+#   need_tools PACKAGES TOOL...        exits (status 2) naming the Debian PACKAGES when a TOOL is missing
+#   program_env                        the environment the program runs in under the X server: the
+#                                      xcb platform, Qt's default scene graph, no sandbox as root
+#   app_start CMD...                   CMD in the background, its output dropped; sets APP_PID
+#   app_stop
+#   stop_all                           app_stop, standin_stop and xvfb_stop
 #   window_of PID WIDTH                the id of a visible window of PID that is WIDTH wide
 #   cpu_ticks PID                      utime + stime of one process, in clock ticks
 #   tree_ticks PID                     the same, summed over PID and all its descendants
@@ -18,10 +25,7 @@
 build_standin_program() {
   local build=$1 port=$2 host=127.0.0.1:$2
   cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEDADE_BUILD_TESTS=OFF -DZEDADE_BUILD_BENCH=ON \
-    -DZEDADE_UNIVERSAL_PARSER_HOST=$host -DZEDADE_SPARE_PARSER_HOST=$host -DZEDADE_BACKUP_PARSER_HOST=$host \
-    -DZEDADE_FULL_PARSER_HOST=$host -DZEDADE_ANNOUNCEMENT_URL=http://$host/announcement.html \
-    -DZEDADE_OFFICIAL_SITE_URL=http://$host/official/ -DZEDADE_CONTACT_SITE_URL=http://$host/ \
-    -DZEDADE_YOUKU_VIDEO_HOST=$host >/dev/null
+    -DZEDADE_STANDIN_HOST=$host >/dev/null
   cmake --build "$build" -j2 --target zedade zedade-standin "${@:3}" >/dev/null
 }
 
@@ -49,7 +53,7 @@ xvfb_stop() {
 standin_start() {
   local build=$1 port=$2
   shift 2
-  "$build/tools/standin-site/zedade-standin" --port "$port" "$@" >/dev/null 2>&1 &
+  "$build/tools/standin-site/zedade-standin" --port "$port" "$@" >"${STANDIN_LOG:-/dev/null}" 2>&1 &
   STANDIN_PID=$!
   wait_for 20 "$STANDIN_PID" curl -fsS -o /dev/null "http://127.0.0.1:$port/announcement.html" || { standin_stop; return 1; }
 }
@@ -60,6 +64,39 @@ standin_stop() {
     wait "$STANDIN_PID" 2>/dev/null || true
   fi
   STANDIN_PID=
+}
+
+need_tools() {
+  local packages=$1 tool
+  shift
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "missing $tool (Debian: $packages)" >&2; exit 2; }
+  done
+}
+
+program_env() {
+  if [[ $(id -u) -eq 0 ]]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
+  export QT_QPA_PLATFORM=xcb
+  unset QT_QUICK_BACKEND
+}
+
+app_start() {
+  "$@" >/dev/null 2>&1 &
+  APP_PID=$!
+}
+
+app_stop() {
+  if [[ -n ${APP_PID:-} ]]; then
+    kill "$APP_PID" 2>/dev/null || true
+    wait "$APP_PID" 2>/dev/null || true
+  fi
+  APP_PID=
+}
+
+stop_all() {
+  app_stop
+  standin_stop
+  xvfb_stop
 }
 
 window_of() {

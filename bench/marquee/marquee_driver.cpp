@@ -2,7 +2,8 @@
 // page in its browser, dressed in the program's skin, for bench/marquee/run.sh to measure its CPU use.
 //
 //   zedade_marquee_driver program     the window as the program builds it
-//   zedade_marquee_driver nobrowser   the same window without the browser
+//   zedade_marquee_driver nobrowser   the same window without the browser: its layout leaves the
+//                                     browser out, so no browser process ever starts
 //   zedade_marquee_driver naive       the browser drawn through OpenGL, as Qt does by default: the
 //                                     window is composed as a whole at every repaint
 //
@@ -15,10 +16,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/html_viewer.h"
 #include "platform/timer.h"
 #include "skin/attach_skin.h"
+#include "ui/layouts.h"
 #include "ui/main_window.h"
 #include "ui/main_window_timers.h"
 
@@ -46,13 +49,18 @@ int main(int argc, char** argv) {
   // Asked for before the first browser, Qt's default scene graph is kept.
   if (!std::strcmp(variant, "naive")) QQuickWindow::setSceneGraphBackend(QStringLiteral("rhi"));
 
-  auto* window = new zedade::ui::MainWindow();
+  const bool withBrowser = std::strcmp(variant, "nobrowser") != 0;
+  zedade::ui::WindowSpec layout = zedade::ui::MainWindowLayout();
+  if (!withBrowser) {
+    std::erase_if(layout.controls,
+                  [](const zedade::ui::ControlSpec& row) { return row.kind == zedade::ui::ControlKind::HtmlViewer; });
+  }
+  auto* window = new zedade::ui::MainWindow(layout);
   zedade::ui::BindMainWindowTimers(*window);
   window->clockTimer()->setPeriod(500);
   window->notice()->setText(QStringLiteral("欢迎使用 Zedade：复制视频地址，点击万能解析即可播放。"));
   zedade::AttachSkin(kProgramSkin);
-  if (!std::strcmp(variant, "nobrowser")) {
-    delete window->browser();
+  if (!withBrowser) {
     announceReadyLater();
   } else {
     QObject::connect(window->browser(), &QWebEngineView::loadFinished, window, announceReadyLater,

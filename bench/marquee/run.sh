@@ -6,7 +6,8 @@
 #   short   the program, the stand-in site announcing an older version (no box, empty browser) and a
 #           10-character notice
 #   long    the same with a LONG_CHARS-character notice (default 10,000)
-#   window  the same main window without the browser (bench/marquee/marquee_driver.cpp nobrowser)
+#   window  the same main window without the browser, no browser process started
+#           (bench/marquee/marquee_driver.cpp nobrowser)
 #   rtl     the program with a notice of about 1 MB (GBK) that opens with a right-to-left word
 #   lines   the program with a notice of about 1 MB made of lines (a line break every 30 characters)
 #   plain3m the program with a plain notice of about 3 MB
@@ -40,27 +41,13 @@ timeout_s=${TIMEOUT_S:-60}
 settle_s=3
 caption="Zedade 视频解析 v3.0 (stand-in)"
 
-for tool in Xvfb xdpyinfo xdotool curl iconv; do
-  command -v "$tool" >/dev/null || { echo "missing $tool (Debian: xvfb x11-utils xdotool curl libc-bin)" >&2; exit 2; }
-done
+need_tools "xvfb x11-utils xdotool curl libc-bin" Xvfb xdpyinfo xdotool curl iconv
 build_standin_program "$build" "$port" zedade_marquee_driver
 program=$build/src/app/zedade
 driver=$build/bench/zedade_marquee_driver
-[ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
-export QT_QPA_PLATFORM=xcb
-unset QT_QUICK_BACKEND
+program_env
 
 scratch=$(mktemp -d /tmp/zedade-marquee-XXXXXX)
-app_pid=
-stop_all() {
-  if [[ -n $app_pid ]]; then
-    kill "$app_pid" 2>/dev/null || true
-    wait "$app_pid" 2>/dev/null || true
-  fi
-  app_pid=
-  standin_stop
-  xvfb_stop
-}
 trap 'stop_all; rm -rf "$scratch"' EXIT
 
 # The notice the stand-in announces, as the program will read it: its length in characters.
@@ -81,8 +68,7 @@ measure() {
         { echo "the stand-in site did not answer on port $port" >&2; return 1; }
       [[ $(announced_notice_chars) == "$chars" ]] || { echo "the stand-in announced another notice" >&2; return 1; }
       # A runtime folder of its own: a start never meets the previous round's copy, still ending.
-      DISPLAY=:$display XDG_RUNTIME_DIR=$(mktemp -d "$scratch/runtime-XXXXXX") "$program" >/dev/null 2>&1 &
-      app_pid=$! ;;
+      app_start env XDG_RUNTIME_DIR="$(mktemp -d "$scratch/runtime-XXXXXX")" "$program" ;;
     rtl | lines | plain3m)
       local shape=$name bytes
       chars=$mb1_chars
@@ -92,23 +78,21 @@ measure() {
       bytes=$(curl -fsS "http://127.0.0.1:$port/announcement.html" | wc -c)
       ((bytes > chars && bytes < 4 * 1024 * 1024)) ||
         { echo "the stand-in announced $bytes bytes, not the notice asked for" >&2; return 1; }
-      DISPLAY=:$display "$program" >/dev/null 2>&1 &
-      app_pid=$! ;;
+      app_start "$program" ;;
     window)
-      DISPLAY=:$display "$driver" nobrowser >/dev/null 2>&1 &
-      app_pid=$! ;;
+      app_start "$driver" nobrowser ;;
   esac
-  wait_for "$timeout_s" "$app_pid" window_of "$app_pid" 986 || { echo "no window" >&2; return 1; }
+  wait_for "$timeout_s" "$APP_PID" window_of "$APP_PID" 986 || { echo "no window" >&2; return 1; }
   if [[ $name != window ]]; then
-    window=$(window_of "$app_pid" 986)
+    window=$(window_of "$APP_PID" 986)
     [[ $(DISPLAY=:$display xdotool getwindowname "$window") == "$caption" ]] ||
       { echo "the window does not bear the announced caption" >&2; return 1; }
   fi
   sleep "$settle_s"
-  t0=$(date +%s%N); p0=$(tree_ticks "$app_pid"); x0=$(cpu_ticks "$XVFB_PID")
+  t0=$(date +%s%N); p0=$(tree_ticks "$APP_PID"); x0=$(cpu_ticks "$XVFB_PID")
   sleep "$seconds"
-  t1=$(date +%s%N); p1=$(tree_ticks "$app_pid"); x1=$(cpu_ticks "$XVFB_PID")
-  kill -0 "$app_pid" 2>/dev/null || { echo "the program ended while measured" >&2; return 1; }
+  t1=$(date +%s%N); p1=$(tree_ticks "$APP_PID"); x1=$(cpu_ticks "$XVFB_PID")
+  kill -0 "$APP_PID" 2>/dev/null || { echo "the program ended while measured" >&2; return 1; }
   kill -0 "$XVFB_PID" 2>/dev/null || { echo "the X server ended while measured" >&2; return 1; }
   hz=$(getconf CLK_TCK)
   echo $(((p1 - p0) * 1000 * 1000000000 / (hz * (t1 - t0)))) $(((x1 - x0) * 1000 * 1000000000 / (hz * (t1 - t0))))

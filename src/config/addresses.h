@@ -3,32 +3,26 @@
 #include <array>
 #include <string>
 
+#include "config/address_fields.h"
+
 namespace zedade {
 
 struct Configuration;
 
-// Every outside address the program uses. The program fills it from the settings table and the
-// user's configuration file (fromConfiguration); tests construct it with the loopback addresses of
-// their own servers. All texts are plain ASCII, so they are the same in UTF-8 and GBK.
-struct Addresses {
-  // The play buttons' lines (config/line_address.h): by default "http://" host path, ending in the
-  // query key of the page address; the configuration file may give a whole line instead.
-  std::string universalParser;
-  std::string spareParser;
-  std::string backupParser;
-  std::string fullParser;
-
-  std::string announcementUrl;
-  std::string officialSiteUrl;
-  std::string contactNumber;
-  std::string contactSiteUrl;
-  std::string startVideoPage;  // a video page address, played through universalParser when up to date
-  std::string externalPlayer;  // the program that plays a page's stream (a name on PATH, or a path)
-  // The minisign public key line that update files are signed with; empty: no update is started.
-  std::string updatePublicKey;
-
-  // The site tree's addresses by selection index 1..16; index 0 is the tree's root and opens nothing.
-  std::array<std::string, 17> sites;
+// Every outside address the program uses. The members named in the settings table
+// (cmake/Addresses.cmake, FIELD) come from config/address_fields.h, each filled from its row; the
+// program fills them from the table and the user's configuration file (fromConfiguration); tests
+// construct it with the loopback addresses of their own servers. All texts are plain ASCII, so they
+// are the same in UTF-8 and GBK.
+//
+// The play buttons' lines (universalParser and the others, config/line_address.h) are by default
+// "http://" host path, ending in the query key of the page address; the configuration file may give
+// a whole line instead. startVideoPage is played through universalParser when the program is up to
+// date; an empty updatePublicKey starts no update.
+struct Addresses : AddressFields {
+  // The site tree's addresses by selection index 1..kSiteRowCount; index 0 is the tree's root and
+  // opens nothing.
+  std::array<std::string, kSiteRowCount + 1> sites;
 
   // The messenger chat link of the contact.
   std::string contactLink() const;
@@ -39,12 +33,13 @@ struct Addresses {
   // The addresses this build was configured with, without the user's file.
   static Addresses fromBuild();
 
-  // Every host on one "host:port" (the stand-in site's layout): services, announcement and start video.
+  // Every STANDIN row on one "host:port" (the stand-in site's layout): services, announcement and
+  // start video.
   static Addresses onHost(const std::string& hostPort);
 };
 
-// The stand-in site's layout on hostPort as "key = value" lines of a configuration file: the
-// parsing services, the announcement, the official and contact sites and the start video.
+// The stand-in site's layout on hostPort as "key = value" lines of a configuration file: every
+// STANDIN row of the settings table with its stand-in value.
 std::string StandInConfiguration(const std::string& hostPort);
 
 }  // namespace zedade

@@ -33,17 +33,18 @@ struct FontSpec {
 };
 
 // One control of a window layout. Place is relative to the parent's client area; a null parent
-// means the window itself.
+// means the window itself. Every member after the name has a default, so that a layout row names
+// only what it sets (designated initializers).
 struct ControlSpec {
   ControlKind kind;
   const char* name;
-  const char* parent;  // nullptr: the window
+  const char* parent = nullptr;  // nullptr: the window
   int x = 0, y = 0, width = 0, height = 0;
   bool shown = true;
   const char* text = "";  // caption or initial text (UTF-8 source)
-  std::optional<FontSpec> font;
-  std::optional<Rgb> textColour;
-  std::optional<Rgb> background;
+  std::optional<FontSpec> font = std::nullopt;
+  std::optional<Rgb> textColour = std::nullopt;
+  std::optional<Rgb> background = std::nullopt;
   int timerPeriod = 0;
 };
 
@@ -56,7 +57,7 @@ struct WindowSpec {
   int outerHeight;
   FrameKind frame;
   const char* caption;
-  std::optional<Rgb> background;
+  std::optional<Rgb> background = std::nullopt;
   std::vector<ControlSpec> controls;
 };
 

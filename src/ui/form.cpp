@@ -134,15 +134,14 @@ void Form::createControl(const ControlSpec& row) {
   const QString name = QString::fromUtf8(row.name);
   const QString text = QString::fromUtf8(row.text);
 
-  if (row.kind == ControlKind::Timer) {
-    auto* timer = new Timer(parent);
-    timer->setObjectName(name);
-    timer->setPeriod(row.timerPeriod);
-    return;
-  }
-
   QWidget* widget = nullptr;
   switch (row.kind) {
+    case ControlKind::Timer: {  // not a widget: no place, font or colours
+      auto* timer = new Timer(parent);
+      timer->setObjectName(name);
+      timer->setPeriod(row.timerPeriod);
+      return;
+    }
     case ControlKind::Button: {
       auto* button = new QPushButton(text, parent);
       button->setAutoDefault(false);
@@ -193,7 +192,6 @@ void Form::createControl(const ControlSpec& row) {
       widget->setStyleSheet(colourSheet("QTreeView", row, false));
       break;
     case ControlKind::HtmlViewer: widget = new HtmlViewer(parent); break;
-    case ControlKind::Timer: break;
   }
   widget->setObjectName(name);
   if (row.font) widget->setFont(MakeFont(*row.font));

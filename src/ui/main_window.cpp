@@ -35,14 +35,16 @@ void hideSelectionWithoutFocus(QAbstractItemView* view) {
 
 }  // namespace
 
-MainWindow::MainWindow() : Form(MainWindowLayout()) {
+MainWindow::MainWindow() : MainWindow(MainWindowLayout()) {}
+
+MainWindow::MainWindow(const WindowSpec& layout) : Form(layout) {
   setUpResultList();
   setUpSiteTree();
   // What a screen reader says for the controls that show no caption of their own.
   searchBox()->setAccessibleName(QStringLiteral("搜索地址"));
   resultList()->setAccessibleName(QStringLiteral("搜索结果"));
   siteTree()->setAccessibleName(QStringLiteral("视频网站导航"));
-  browser()->setAccessibleName(QStringLiteral("播放器"));
+  if (HtmlViewer* viewer = browser()) viewer->setAccessibleName(QStringLiteral("播放器"));
 }
 
 MainWindow* MainWindow::Load(const std::function<void(MainWindow&)>& createdHandler) {

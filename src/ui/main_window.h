@@ -24,6 +24,9 @@ class MainWindow final : public Form {
 
  public:
   MainWindow();
+  // The window from a layout of the same controls with some left out (a benchmark leaves out the
+  // browser, so that no browser process starts); a left-out control's accessor returns null.
+  explicit MainWindow(const WindowSpec& layout);
 
   // Loads the window: creates it with its controls (its timers start), runs the created handler,
   // then shows it, centred, unless the handler asked for its destruction (or ended the program).
