@@ -779,12 +779,15 @@ int64_t EndAsked(const std::string& request, int64_t size) {
 
 // A 206 answer for [first, end) of `data`, of which only `sent` body bytes go out before the
 // connection closes.
+std::string RangeHead(const std::string& data, int64_t first, int64_t end, const std::string& extraHeaders = "") {
+  return "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(first) + "-" +
+         std::to_string(end - 1) + "/" + std::to_string(data.size()) +
+         "\r\nContent-Length: " + std::to_string(end - first) + "\r\n" + extraHeaders + "Connection: close\r\n\r\n";
+}
+
 void SendRange(int fd, const std::string& data, int64_t first, int64_t end, int64_t sent,
                const std::string& extraHeaders = "") {
-  SendAll(fd, "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(first) + "-" +
-                  std::to_string(end - 1) + "/" + std::to_string(data.size()) +
-                  "\r\nContent-Length: " + std::to_string(end - first) + "\r\n" + extraHeaders +
-                  "Connection: close\r\n\r\n" + data.substr(first, std::min(sent, end - first)));
+  SendAll(fd, RangeHead(data, first, end, extraHeaders) + data.substr(first, std::min(sent, end - first)));
 }
 
 // Samples doneLength until the task ends; the largest step back seen (0 when it never decreased).
@@ -917,6 +920,14 @@ TEST(DownloaderTest, StartsOverOnceWhenRangesStopOrTheFileChanges) {
       }
       const int64_t first = FirstByteAsked(request);
       const int64_t end = EndAsked(request, size);
+      if (n == 1) {
+        // The first answer stops half-way until a part has been asked for (10 s at most): on a busy
+        // machine it could otherwise bring the whole file before any part's answer was judged.
+        SendAll(fd, RangeHead(data, first, end, etagHeader) + data.substr(0, size / 2));
+        for (int i = 0; i < 1000 && answers.load() < 2; ++i) std::this_thread::sleep_for(10ms);
+        SendAll(fd, data.substr(size / 2));
+        return;
+      }
       // Which answer is the start-over's depends on how many part requests were under way when the
       // change was seen, so it is told by its first byte rather than by its number.
       SendRange(fd, data, first, end, c.dropsAfterStartingOver && startingOver ? (end - first) / 2 : end - first,
