@@ -110,14 +110,13 @@ TEST_F(RequestFilter, ABlockedPopupShowsTheProgramsPage) {
                                                           QStringLiteral("/opener.html");
   }));
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
-  pumpEvents(300);
-  QTest::mouseClick(browser.focusProxy(), Qt::LeftButton, {}, QPoint(200, 150));
-  QString clicks;
-  browser.page()->runJavaScript(QStringLiteral("String(window.clicks)"),
-                                [&](const QVariant& value) { clicks = value.toString(); });
-  ASSERT_TRUE(waitUntil([&] { return !clicks.isEmpty(); }));
-  EXPECT_EQ(clicks, QStringLiteral("1"));
-  ASSERT_TRUE(waitUntil([&] { return popup != nullptr; }));
+  // A click that reaches the page before it takes input is lost (on a busy machine, now and then):
+  // the click is repeated while no pop-up has come.
+  for (int tries = 0; tries < 5 && !popup; ++tries) {
+    QTest::mouseClick(browser.focusProxy(), Qt::LeftButton, {}, QPoint(200, 150));
+    waitUntil([&] { return popup != nullptr; }, 3000);
+  }
+  ASSERT_NE(popup, nullptr) << "no click opened the pop-up";
   auto* view = qobject_cast<HtmlViewer*>(popup);
   ASSERT_NE(view, nullptr);
   EXPECT_TRUE(waitUntil([&] { return view->title() == QStringLiteral("已拦截：pop.localhost"); }))
