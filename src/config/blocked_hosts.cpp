@@ -59,7 +59,7 @@ BlockedHostsFile BlockedHostsFromText(const std::string& name, std::string_view 
     const std::string_view line = trim(raw);
     if (line.empty() || line.front() == '#') return;
     if (auto problem = ProblemWithBlockedHost(line)) {
-      if (list.problems.size() < 50) {
+      if (list.problems.size() < kMaxListedProblems) {
         list.problems.push_back({name, number, "", *problem + "; the line is skipped"});
       } else {
         ++unlisted;

@@ -82,8 +82,8 @@ TEST(BlockedHostsFile, IsReadWithItsBound) {
   std::string many;
   for (int i = 0; i < 70; ++i) many += "bad host\n";
   const BlockedHostsFile bad = ReadBlockedHostsFile(folder.write("bad.conf", many));
-  ASSERT_EQ(bad.problems.size(), 51u);
-  EXPECT_NE(bad.problems.back().reason.find("20 more"), std::string::npos);
+  ASSERT_EQ(bad.problems.size(), kMaxListedProblems + 1);
+  EXPECT_NE(bad.problems.back().reason.find(std::to_string(70 - kMaxListedProblems) + " more"), std::string::npos);
 }
 
 TEST(EasyList, OnlyHostRulesAreTaken) {
