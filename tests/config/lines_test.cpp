@@ -7,9 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,14 +24,8 @@
 namespace zedade {
 namespace {
 
+using testing::ReadWholeFile;
 using testing::TempFolder;
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 struct AddressCase {
   const char* name;
@@ -251,12 +243,12 @@ TEST(AtomicWrite, ReplacesTheFileAndKeepsItsMode) {
   const std::string path = folder.write("zedade/lines.conf", "old\n");
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
   EXPECT_FALSE(WriteFileAtomically(path, "new\n"));
-  EXPECT_EQ(readAll(path), "new\n");
+  EXPECT_EQ(ReadWholeFile(path), "new\n");
   struct stat info {};
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
   EXPECT_FALSE(WriteFileAtomically(folder.file("new/folder/lines.conf"), "x")) << "the folder is created";
-  EXPECT_EQ(readAll(folder.file("new/folder/lines.conf")), "x");
+  EXPECT_EQ(ReadWholeFile(folder.file("new/folder/lines.conf")), "x");
 }
 
 // A crash after the new content is written but before the rename leaves the old file whole.
@@ -267,7 +259,7 @@ TEST(AtomicWriteDeathTest, ACrashBeforeTheRenameLeavesTheOldFile) {
   const std::string path = folder.write("zedade/lines.conf", old);
   const std::string text = LinesFileText(old, {});
   EXPECT_EXIT(WriteFileAtomically(path, text, [] { ::_exit(3); }), ::testing::ExitedWithCode(3), "");
-  EXPECT_EQ(readAll(path), old);
+  EXPECT_EQ(ReadWholeFile(path), old);
 }
 
 TEST(StreamHandOver, OnlyWebAddressesReachAnotherProgram) {

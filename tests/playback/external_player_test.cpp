@@ -13,9 +13,7 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 #include "app/bindings.h"
 #include "config_test_support.h"
@@ -33,15 +31,9 @@ namespace zedade {
 namespace {
 
 using testing::MessageBoxAnswerer;
+using testing::ReadWholeFile;
 using testing::TempFolder;
 using testing::waitUntil;
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 class ExternalPlayer : public ::testing::Test {
  protected:
@@ -73,7 +65,7 @@ class ExternalPlayer : public ::testing::Test {
   }
 
   std::vector<std::string> recordedArguments() const {
-    const std::string bytes = readAll(output);
+    const std::string bytes = ReadWholeFile(output);
     std::vector<std::string> arguments;
     size_t start = 0;
     for (size_t end; (end = bytes.find('\0', start)) != std::string::npos; start = end + 1) {

@@ -22,9 +22,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 #include "config_test_support.h"
 #include "mini_http_server.h"
@@ -39,15 +37,9 @@ namespace zedade {
 namespace {
 
 using testing::RawServer;
+using testing::ReadWholeFile;
 using testing::TempFolder;
 using testing::waitUntil;
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 // A loopback port that nobody listens on: bound, then closed.
 int refusedPort() {
@@ -148,12 +140,14 @@ TEST_F(LineWindowTest, EachChangeIsWrittenAtOnceKeepingTheComments) {
   LineWindow* window = open("# my lines\nA = " + a + "\n# backup\nB = " + b + "\n");
 
   EXPECT_FALSE(window->addLine({"C", "https://c.example.org/{url}", std::nullopt}));
-  EXPECT_EQ(readAll(path), "# my lines\nA = " + a + "\n# backup\nB = " + b + "\nC = https://c.example.org/{url}\n");
+  EXPECT_EQ(ReadWholeFile(path),
+            "# my lines\nA = " + a + "\n# backup\nB = " + b + "\nC = https://c.example.org/{url}\n");
   EXPECT_FALSE(window->moveLine(1, -1));
-  EXPECT_EQ(readAll(path), "# backup\nB = " + b + "\n# my lines\nA = " + a + "\nC = https://c.example.org/{url}\n");
+  EXPECT_EQ(ReadWholeFile(path),
+            "# backup\nB = " + b + "\n# my lines\nA = " + a + "\nC = https://c.example.org/{url}\n");
   EXPECT_FALSE(window->editLine(2, {"C2", "https://c.example.org/?v=", std::nullopt}));
   EXPECT_FALSE(window->removeLine(1));
-  EXPECT_EQ(readAll(path), "# backup\nB = " + b + "\n# my lines\nC2 = https://c.example.org/?v=\n");
+  EXPECT_EQ(ReadWholeFile(path), "# backup\nB = " + b + "\n# my lines\nC2 = https://c.example.org/?v=\n");
   EXPECT_EQ(column(*window->table(), 0), (QStringList{"万能解析", "备用解析", "暂时停用", "全网解析", "B", "C2"}));
   EXPECT_EQ(ThePersonalLines().lines().size(), 2u);
 }
@@ -184,7 +178,7 @@ TEST_F(LineWindowTest, AListThatCouldNotBeReadIsNeverOverwritten) {
   const std::optional<std::string> problem = window->addLine({"C", "https://c.example.org/?v=", std::nullopt});
   ASSERT_TRUE(problem);
   EXPECT_NE(problem->find("not overwritten"), std::string::npos);
-  EXPECT_EQ(readAll(path), large);
+  EXPECT_EQ(ReadWholeFile(path), large);
 }
 
 TEST_F(LineWindowTest, TheDialogTakesOnlyAValidNewLine) {
@@ -281,7 +275,7 @@ TEST_F(LineWindowTest, ACheckCanBeStoppedAndTheWindowAnswersMeanwhile) {
   ASSERT_TRUE(waitUntil([&] { return check->openPages() == 2; }));
   // The window keeps working while pages load: a line is added and written.
   EXPECT_FALSE(window->addLine({"丙", "https://c.example.org/?v=", std::nullopt}));
-  EXPECT_NE(readAll(path).find("丙 = https://c.example.org/?v="), std::string::npos);
+  EXPECT_NE(ReadWholeFile(path).find("丙 = https://c.example.org/?v="), std::string::npos);
 
   window->checkButton()->click();
   EXPECT_FALSE(check->running());
