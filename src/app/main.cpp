@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
@@ -69,6 +70,31 @@ void raiseProgramWindow(const QByteArray& activationToken) {
   window->activateWindow();
 }
 
+// A path that keeps naming the same file after the working folder changes; empty stays empty.
+std::string absolutePath(const std::string& path) {
+  return path.empty() ? path : std::filesystem::absolute(path).string();
+}
+
+// The personal line list and the request filter (the user's hosts, then the host rules of an
+// installed EasyList), read once; their problems join `problems`.
+void readPersonalLists(const std::string& linesPath, const std::string& blockedHostsPath,
+                       std::vector<std::string>& problems) {
+  zedade::LinesFile personalLines = zedade::ReadLinesFile(linesPath);
+  for (const zedade::ConfigProblem& problem : personalLines.problems) {
+    problems.push_back(zedade::LinesProblemMessage(problem));
+  }
+  zedade::ThePersonalLines() = zedade::PersonalLines(std::move(personalLines));
+  auto filter = std::make_shared<zedade::HostFilter>();
+  const zedade::BlockedHostsFile blockedHosts = zedade::ReadBlockedHostsFile(blockedHostsPath);
+  for (const zedade::ConfigProblem& problem : blockedHosts.problems) {
+    problems.push_back(zedade::LinesProblemMessage(problem));
+  }
+  for (const std::string& host : blockedHosts.hosts) filter->add(host, zedade::HostList::User);
+  const zedade::UserFileRead easyList = zedade::ReadUserFile(zedade::kInstalledEasyList, zedade::kMaxEasyListBytes);
+  for (const std::string& host : zedade::EasyListHosts(easyList.bytes)) filter->add(host, zedade::HostList::EasyList);
+  zedade::RequestWatch::SetHostFilter(std::move(filter));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,22 +116,9 @@ int main(int argc, char** argv) {
 
   // Read once, before the working folder changes; never written.
   const zedade::Configuration configuration = zedade::ReadUserConfiguration();
-  zedade::LinesFile personalLines = zedade::ReadLinesFile(zedade::UserLinesPath());
-  std::vector<std::string> problems = zedade::ProblemLines(configuration);
-  for (const zedade::ConfigProblem& problem : personalLines.problems) {
-    problems.push_back(zedade::LinesProblemMessage(problem));
-  }
-  zedade::ThePersonalLines() = zedade::PersonalLines(std::move(personalLines));
-  // The request filter: the user's hosts, then the host rules of an installed EasyList.
-  auto filter = std::make_shared<zedade::HostFilter>();
-  const zedade::BlockedHostsFile blockedHosts = zedade::ReadBlockedHostsFile(zedade::UserBlockedHostsPath());
-  for (const zedade::ConfigProblem& problem : blockedHosts.problems) {
-    problems.push_back(zedade::LinesProblemMessage(problem));
-  }
-  for (const std::string& host : blockedHosts.hosts) filter->add(host, zedade::HostList::User);
-  const zedade::UserFileRead easyList = zedade::ReadUserFile(zedade::kInstalledEasyList, zedade::kMaxEasyListBytes);
-  for (const std::string& host : zedade::EasyListHosts(easyList.bytes)) filter->add(host, zedade::HostList::EasyList);
-  zedade::RequestWatch::SetHostFilter(std::move(filter));
+  // The lists beside it are read only by a first start (below), by the paths of now.
+  const std::string linesPath = absolutePath(zedade::UserLinesPath());
+  const std::string blockedHostsPath = absolutePath(zedade::UserBlockedHostsPath());
   // The working folder is the executable's own.
   QDir::setCurrent(QString::fromStdString(zedade::ExecutableFolder()));
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);  // the browser component needs it before the app
@@ -123,6 +136,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zedade: %s cannot be made; a second start will open a second window\n",
                  qPrintable(runningCopy.socketPath()));
   }
+  std::vector<std::string> problems = zedade::ProblemLines(configuration);
+  readPersonalLists(linesPath, blockedHostsPath, problems);
   zedade::ReportProblemLines(problems);
   try {
     zedade::Program program(zedade::Addresses::fromConfiguration(configuration));
