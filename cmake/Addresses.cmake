@@ -4,7 +4,8 @@
 #            configuration file and of `zedade --print-config`
 #   KIND     host (host or host:port), url (http:// or https://), number, base64, minisign_key
 #            (the base64 line of a minisign ".pub" file: "Ed", 8-byte key id, 32-byte key), line (a
-#            parsing line: config/line_address.h), program (a name on PATH or a path)
+#            parsing line: config/line_address.h), program (a name on PATH or a path), switch (on or
+#            off)
 #   DEFAULT  the built-in value; a release build sets the cache variable instead
 #   FORM     how the program uses the value: "{}" stands for it
 #   USE      what the value is for
@@ -16,6 +17,8 @@
 #               form, fills (a row that replaces this one fills it instead when given)
 #   STANDIN v   (optional) the row's value when everything is on the stand-in site (tools/standin-site):
 #               "{}" stands for the site's host:port
+#   MIN n MAX m (optional) a number row's smallest and largest value
+#   UNSET text  (optional) what the row means when it is not set: it may be empty, and is by default
 # The generated header config/build_config.h carries the rows with their configured values, and
 # config/address_fields.h the Addresses members with their rows. The SITE_* rows are the site tree's
 # entries, in the tree's order.
@@ -40,9 +43,10 @@ string(REPEAT "[A-Za-z0-9+/]" 54 _zedade_base64_54)  # CMake's patterns have no 
 set(_zedade_kind_minisign_key "^RW${_zedade_base64_54}$")
 set(_zedade_kind_program "^[A-Za-z0-9_./+-]+$")
 set(_zedade_kind_line "^[Hh][Tt][Tt][Pp][Ss]?://[A-Za-z0-9.\\[-]")
+set(_zedade_kind_switch "^(on|off)$")
 
 function(zedade_setting name kind default form use)
-  cmake_parse_arguments(ARG "BUILD_ONLY;OPTIONAL" "REPLACES;FIELD;STANDIN" "" ${ARGN})
+  cmake_parse_arguments(ARG "BUILD_ONLY;OPTIONAL" "REPLACES;FIELD;STANDIN;MIN;MAX;UNSET" "" ${ARGN})
   if(NOT DEFINED _zedade_kind_${kind})
     message(FATAL_ERROR "ZEDADE_${name}: unknown kind '${kind}'")
   endif()
@@ -53,11 +57,23 @@ function(zedade_setting name kind default form use)
   endif()
   set(value "${ZEDADE_${name}}")
   set(empty_allowed FALSE)
-  if(ARG_BUILD_ONLY OR ARG_OPTIONAL)
+  if(ARG_BUILD_ONLY OR ARG_OPTIONAL OR DEFINED ARG_UNSET)
     set(empty_allowed TRUE)
   endif()
   if(NOT (value STREQUAL "" AND empty_allowed) AND NOT value MATCHES "${_zedade_kind_${kind}}")
     message(FATAL_ERROR "ZEDADE_${name}='${value}' is not a ${kind}")
+  endif()
+  set(minimum 0)
+  set(maximum 0)
+  if(DEFINED ARG_MIN OR DEFINED ARG_MAX)
+    if(NOT kind STREQUAL "number" OR NOT ARG_MIN MATCHES "^[0-9]+$" OR NOT ARG_MAX MATCHES "^[0-9]+$" OR ARG_MIN GREATER ARG_MAX)
+      message(FATAL_ERROR "ZEDADE_${name}: MIN and MAX go together, on a number row, smallest first")
+    endif()
+    set(minimum ${ARG_MIN})
+    set(maximum ${ARG_MAX})
+    if(NOT value STREQUAL "" AND (value LESS minimum OR value GREATER maximum))
+      message(FATAL_ERROR "ZEDADE_${name}='${value}' is not between ${minimum} and ${maximum}")
+    endif()
   endif()
   if(value MATCHES "[\"\\\\ ]")
     message(FATAL_ERROR "ZEDADE_${name}='${value}' holds a quote, a backslash or a space")
@@ -65,6 +81,7 @@ function(zedade_setting name kind default form use)
   string(TOLOWER "${name}" key)
   string(REPLACE "\"" "\\\"" use "${use}")
   string(REPLACE "\"" "\\\"" form "${form}")
+  string(REPLACE "\"" "\\\"" unset "${ARG_UNSET}")
   if(kind STREQUAL "base64" OR kind STREQUAL "minisign_key")
     set(cxx_kind Base64)
   else()
@@ -79,7 +96,7 @@ function(zedade_setting name kind default form use)
     set(scope UserFile)
   endif()
   set(ZEDADE_SETTING_ROWS
-      "${ZEDADE_SETTING_ROWS}    {\"${key}\", SettingKind::${cxx_kind}, \"${value}\", \"${form}\", \"${use}\", SettingScope::${scope}, \"${ARG_REPLACES}\"},\n"
+      "${ZEDADE_SETTING_ROWS}    {\"${key}\", SettingKind::${cxx_kind}, \"${value}\", \"${form}\", \"${use}\", SettingScope::${scope}, \"${ARG_REPLACES}\", ${minimum}, ${maximum}, \"${unset}\"},\n"
       PARENT_SCOPE)
   if(ARG_FIELD)
     set(ZEDADE_ADDRESS_FIELDS "${ZEDADE_ADDRESS_FIELDS}  std::string ${ARG_FIELD};  // ${use}\n" PARENT_SCOPE)
@@ -131,6 +148,12 @@ zedade_setting(SITE_SOHU_HOST host "tv.sohu.com" "http://{}" "site tree: 搜狐�
 
 # The program that "用外部播放器播放" starts: a name looked up on PATH, or a path.
 zedade_setting(EXTERNAL_PLAYER program "mpv" "{}" "external player for a page's stream" FIELD externalPlayer)
+
+# Playing: a line whose page loaded and asked for no video within switch_after seconds has failed;
+# auto_switch moves a play on to the next line by itself; history keeps the last plays.
+zedade_setting(SWITCH_AFTER number "8" "{}" "seconds a loaded page may take to ask for its video" MIN 3 MAX 60)
+zedade_setting(AUTO_SWITCH switch "" "{}" "a play whose line fails moves on to the next line by itself" UNSET "on when the personal line list has a line")
+zedade_setting(HISTORY switch "on" "{}" "the last plays are remembered")
 
 # Not an address, but fixed the same way: the key that update files must be signed with, as the
 # second line of the ".pub" file that `minisign -G` writes. Empty: the build downloads and starts no

@@ -139,6 +139,7 @@ std::string_view KindName(SettingKind kind) {
     case SettingKind::Base64: return "base64";
     case SettingKind::Line: return "line";
     case SettingKind::Program: return "program";
+    case SettingKind::Switch: return "switch";
   }
   return "?";
 }
@@ -157,8 +158,22 @@ std::optional<std::string> ProblemWithValue(SettingKind kind, std::string_view v
     case SettingKind::Base64: return checkBase64(value);
     case SettingKind::Line: return ProblemWithLineAddress(value);
     case SettingKind::Program: return checkProgram(value);
+    case SettingKind::Switch:
+      if (value == "on" || value == "off") return std::nullopt;
+      return "on or off is expected here";
   }
   return "unknown kind";
+}
+
+std::optional<std::string> ProblemWithSetting(const SettingRow& row, std::string_view value) {
+  if (auto problem = ProblemWithValue(row.kind, value)) return problem;
+  if (row.kind == SettingKind::Number && (row.minimum != 0 || row.maximum != 0)) {
+    const auto number = ascii::ParseDecimal(value, 15);
+    if (!number || static_cast<long long>(*number) < row.minimum || static_cast<long long>(*number) > row.maximum) {
+      return "the number is not between " + std::to_string(row.minimum) + " and " + std::to_string(row.maximum);
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace zedade

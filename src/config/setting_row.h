@@ -12,6 +12,7 @@ enum class SettingKind {
   Base64,   // a key in base64; may be empty when the build sets none
   Program,  // a program: a name looked up on PATH, or a path
   Line,     // a parsing service's whole line: a prefix or a template with {url} (config/line_address.h)
+  Switch,   // on or off
 };
 
 // Who may set it: the build alone, or also the user's configuration file.
@@ -28,6 +29,11 @@ struct SettingRow {
   // The key of another row that this one replaces when the file gives both (a button's whole line
   // and its host); empty for most rows.
   std::string_view replacesKey = {};
+  // A Number row's smallest and largest value; both 0 for any.
+  long long minimum = 0;
+  long long maximum = 0;
+  // What the row means when it is not set; a row with this may be left empty (and is by default).
+  std::string_view unsetMeaning = {};
 };
 
 std::string_view KindName(SettingKind kind);

@@ -98,26 +98,39 @@ std::string homeFromPasswordDatabase() {
   return entry && entry->pw_dir ? entry->pw_dir : "";
 }
 
-}  // namespace
-
-std::string UserConfigPath(const char* xdgConfigHome, const char* home) {
+// An XDG base folder ("$XDG_..._HOME", or `fallback` under the home folder) with our folder in it.
+std::string ourFolder(const char* xdgValue, const char* home, std::string_view fallback) {
   std::string base;
-  if (xdgConfigHome && xdgConfigHome[0] == '/') {
-    base = xdgConfigHome;
+  if (xdgValue && xdgValue[0] == '/') {
+    base = xdgValue;
   } else if (home && home[0] != '\0') {
-    base = std::string(home) + "/.config";
+    base = std::string(home) + "/" + std::string(fallback);
   } else {
     return "";
   }
   while (base.size() > 1 && base.back() == '/') base.pop_back();
-  return base + "/zedade/zedade.conf";
+  return base + "/zedade";
 }
 
-std::string UserConfigPath() {
+std::string homeOfThisProcess() {
   const char* home = std::getenv("HOME");
-  const std::string fallbackHome = home && home[0] ? std::string(home) : homeFromPasswordDatabase();
-  return UserConfigPath(std::getenv("XDG_CONFIG_HOME"), fallbackHome.c_str());
+  return home && home[0] ? std::string(home) : homeFromPasswordDatabase();
 }
+
+}  // namespace
+
+std::string UserConfigPath(const char* xdgConfigHome, const char* home) {
+  const std::string folder = ourFolder(xdgConfigHome, home, ".config");
+  return folder.empty() ? "" : folder + "/zedade.conf";
+}
+
+std::string UserConfigPath() { return UserConfigPath(std::getenv("XDG_CONFIG_HOME"), homeOfThisProcess().c_str()); }
+
+std::string UserStateFolder(const char* xdgStateHome, const char* home) {
+  return ourFolder(xdgStateHome, home, ".local/state");
+}
+
+std::string UserStateFolder() { return UserStateFolder(std::getenv("XDG_STATE_HOME"), homeOfThisProcess().c_str()); }
 
 std::string Configuration::value(std::string_view key) const {
   for (const EffectiveSetting& setting : settings) {
@@ -215,7 +228,7 @@ void applyText(Configuration& configuration, std::string_view text) {
       report(key, "given again (first on line " + std::to_string(first->second) + "); this line is ignored");
       continue;
     }
-    if (auto problem = ProblemWithValue(setting->row->kind, value)) {
+    if (auto problem = ProblemWithSetting(*setting->row, value)) {
       report(key, "not a valid " + std::string(KindName(setting->row->kind)) + ": " + *problem);
       continue;
     }
@@ -299,6 +312,8 @@ std::string PrintedConfiguration(const Configuration& configuration) {
       line += "# built in; fixed when building";
     } else if (replacement) {
       line += "# built in; not used: " + std::string(replacement->row->key) + " gives the line";
+    } else if (setting.value.empty() && setting.row->replacesKey.empty()) {
+      line += "# not set: " + std::string(setting.row->unsetMeaning);
     } else if (setting.value.empty()) {
       line += "# not set; " + std::string(setting.row->replacesKey) + " gives the line";
     } else {

@@ -16,6 +16,11 @@ std::string UserConfigPath(const char* xdgConfigHome, const char* home);
 // The same from this process's environment (and the password database for a missing HOME).
 std::string UserConfigPath();
 
+// Where the program keeps what it remembers between starts: $XDG_STATE_HOME/zedade, or
+// $HOME/.local/state/zedade on the same terms; empty when no home folder is known.
+std::string UserStateFolder(const char* xdgStateHome, const char* home);
+std::string UserStateFolder();
+
 enum class SettingSource { BuiltIn, File };
 
 struct EffectiveSetting {

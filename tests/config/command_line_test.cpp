@@ -115,14 +115,16 @@ TEST(CommandLinePrintConfig, ShowsEveryAddressWithItsSourceAndTheFilesProblems) 
     // while it is unset.
     const bool buildOnly = row.scope == SettingScope::BuildOnly;
     const bool unsetLine = !row.replacesKey.empty() && value.empty();
-    const bool commented = buildOnly || unsetLine;
+    const bool unsetMeaning = !row.unsetMeaning.empty() && value.empty();
+    const bool commented = buildOnly || unsetLine || unsetMeaning;
     const size_t at = run.out.find(std::string(commented ? "\n# " : "\n") + std::string(row.key) + " = " + value + " ");
     ASSERT_NE(at, std::string::npos) << run.out;
     const std::string line = run.out.substr(at + 1, run.out.find('\n', at + 1) - at - 1);
     EXPECT_TRUE(line.ends_with(fromFile    ? "# file"
                                : buildOnly ? "# built in; fixed when building"
-                               : unsetLine ? "# not set; " + std::string(row.replacesKey) + " gives the line"
-                                           : "# built in"))
+                               : unsetLine    ? "# not set; " + std::string(row.replacesKey) + " gives the line"
+                               : unsetMeaning ? "# not set: " + std::string(row.unsetMeaning)
+                                              : "# built in"))
         << line;
   }
   EXPECT_EQ(run.err, "zedade: " + file +
@@ -177,7 +179,7 @@ TEST_P(CommandLineHostileFile, IsReadBoundedAndReportedBriefly) {
   EXPECT_TRUE(lines.back().ends_with(c.lastProblem)) << lines.back();
   for (const SettingRow& row : kBuiltInSettings) {
     if (row.scope == SettingScope::BuildOnly) continue;
-    const bool unsetLine = !row.replacesKey.empty() && row.builtIn.empty();  // shown as a comment
+    const bool unsetLine = row.builtIn.empty();  // a row that is not set is shown as a comment
     const std::string shown = std::string(unsetLine ? "\n# " : "\n") + std::string(row.key) + " = ";
     EXPECT_NE(run.out.find(shown + std::string(row.builtIn) + " "), std::string::npos) << row.key;
   }

@@ -81,17 +81,36 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"Base64Key", K::Base64, "MCowBQYDK2VwAyEAGb9ECWmEzf6FQbrBZ9w7lshQhqowtrbLDFw4rXAxZuE=", nullptr},
         ValueCase{"Base64BadCharacter", K::Base64, "ab*d", "base64"},
         ValueCase{"Base64BadLength", K::Base64, "abcde", "base64"},
-        ValueCase{"Base64PaddingInside", K::Base64, "ab=d", "base64"}),
+        ValueCase{"Base64PaddingInside", K::Base64, "ab=d", "base64"}, ValueCase{"SwitchOn", K::Switch, "on", nullptr},
+        ValueCase{"SwitchOff", K::Switch, "off", nullptr}, ValueCase{"SwitchTrue", K::Switch, "true", "on or off"},
+        ValueCase{"SwitchCapital", K::Switch, "On", "on or off"}),
     [](const ::testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
+
+// A number row with a range takes its bounds and nothing outside them; a row without one any number.
+TEST(SettingRange, BoundsAreInsideAndNothingElse) {
+  const SettingRow ranged{"delay", SettingKind::Number, "8", "{}", "a delay", SettingScope::UserFile, "", 3, 60};
+  const SettingRow open{"count", SettingKind::Number, "8", "{}", "a count", SettingScope::UserFile};
+  for (const char* value : {"3", "60", "003"}) EXPECT_EQ(ProblemWithSetting(ranged, value), std::nullopt) << value;
+  for (const char* value : {"0", "2", "61", "100000000000000"}) {
+    const auto problem = ProblemWithSetting(ranged, value);
+    ASSERT_TRUE(problem.has_value()) << value;
+    EXPECT_EQ(*problem, "the number is not between 3 and 60");
+  }
+  EXPECT_NE(ProblemWithSetting(ranged, "x"), std::nullopt);
+  EXPECT_EQ(ProblemWithSetting(open, "100000000000000"), std::nullopt);
+}
 
 // Every built-in value is one the configuration file would accept, so --print-config's output is
 // itself a valid file; every key is unique and every form uses its value.
 TEST(BuiltInSettings, AreValidUniqueAndUsed) {
   for (const SettingRow& row : kBuiltInSettings) {
     SCOPED_TRACE(std::string(row.key));
-    // Only a build-only row or one that replaces another (a button's whole line) may be unset.
-    if (!row.builtIn.empty() || (row.scope == SettingScope::UserFile && row.replacesKey.empty())) {
-      const auto problem = ProblemWithValue(row.kind, row.builtIn);
+    // Only a build-only row, one that replaces another (a button's whole line) or one that says what
+    // it means unset may be unset.
+    const bool mayBeUnset =
+        row.scope == SettingScope::BuildOnly || !row.replacesKey.empty() || !row.unsetMeaning.empty();
+    if (!row.builtIn.empty() || !mayBeUnset) {
+      const auto problem = ProblemWithSetting(row, row.builtIn);
       EXPECT_FALSE(problem.has_value()) << *problem;
     }
     EXPECT_NE(row.form.find("{}"), std::string_view::npos);
