@@ -247,39 +247,44 @@ std::string joined(const std::string& heading, const std::vector<std::string>& e
 
 }  // namespace
 
-std::optional<std::string> PlayMemory::writeLines() {
+namespace {
+
+// Writes the records of `map` (each with its `when`) oldest first, one `entry(key, record)` each,
+// after dropping from the map the oldest ones that do not fit the file's bound. No file for an
+// empty path.
+template <typename Map, typename Entry>
+std::optional<std::string> writeOldestFirst(Map& map, const std::string& path, const std::string& heading,
+                                            Entry entry) {
   std::vector<std::pair<WallTime, std::string>> order;
-  for (const auto& [address, record] : m_lines) order.emplace_back(record.when, address);
+  for (const auto& [key, record] : map) order.emplace_back(record.when, key);
   std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::string> entries;
-  for (const auto& [when, address] : order) {
-    const LineRecord& r = m_lines.find(address)->second;
-    entries.push_back(std::to_string(r.when) + "\t" + std::string(wordOf(kKindWords, r.verdict.kind)) + "\t" +
-                      std::string(wordOf(kFailureWords, r.verdict.failure)) + "\t" + std::to_string(r.verdict.code) +
-                      "\t" + std::to_string(r.verdict.blockedRequests) + "\t" + msText(r.timeToMedia) + "\t" +
-                      escaped(address) + "\n");
-  }
-  const std::string heading = "# zedade: the last verdict of each line\n";
+  for (const auto& [when, key] : order) entries.push_back(entry(key, map.find(key)->second));
   const size_t drop = oldestToDrop(heading, entries);
-  for (size_t i = 0; i < drop; ++i) m_lines.erase(order[i].second);
-  if (m_folder.empty()) return std::nullopt;
-  return WriteFileAtomically(path(kLinesFile), joined(heading, entries, drop));
+  for (size_t i = 0; i < drop; ++i) map.erase(order[i].second);
+  if (path.empty()) return std::nullopt;
+  return WriteFileAtomically(path, joined(heading, entries, drop));
+}
+
+}  // namespace
+
+std::optional<std::string> PlayMemory::writeLines() {
+  return writeOldestFirst(m_lines, m_folder.empty() ? "" : path(kLinesFile),
+                          "# zedade: the last verdict of each line\n",
+                          [](const std::string& address, const LineRecord& r) {
+                            return std::to_string(r.when) + "\t" + std::string(wordOf(kKindWords, r.verdict.kind)) +
+                                   "\t" + std::string(wordOf(kFailureWords, r.verdict.failure)) + "\t" +
+                                   std::to_string(r.verdict.code) + "\t" + std::to_string(r.verdict.blockedRequests) +
+                                   "\t" + msText(r.timeToMedia) + "\t" + escaped(address) + "\n";
+                          });
 }
 
 std::optional<std::string> PlayMemory::writeSites() {
-  std::vector<std::pair<WallTime, std::string>> order;
-  for (const auto& [site, record] : m_sites) order.emplace_back(record.when, site);
-  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<std::string> entries;
-  for (const auto& [when, site] : order) {
-    entries.push_back(std::to_string(when) + "\t" + escaped(site) + "\t" + escaped(m_sites.find(site)->second.line) +
-                      "\n");
-  }
-  const std::string heading = "# zedade: the line that last played each site\n";
-  const size_t drop = oldestToDrop(heading, entries);
-  for (size_t i = 0; i < drop; ++i) m_sites.erase(order[i].second);
-  if (m_folder.empty()) return std::nullopt;
-  return WriteFileAtomically(path(kSitesFile), joined(heading, entries, drop));
+  return writeOldestFirst(m_sites, m_folder.empty() ? "" : path(kSitesFile),
+                          "# zedade: the line that last played each site\n",
+                          [](const std::string& site, const SiteRecord& r) {
+                            return std::to_string(r.when) + "\t" + escaped(site) + "\t" + escaped(r.line) + "\n";
+                          });
 }
 
 std::optional<std::string> PlayMemory::writeHistory() {

@@ -1,5 +1,5 @@
 // The configuration keys for playing: switch_after within its range, auto_switch and history as
-// on or off, what an unset auto_switch means, and where the program keeps what it remembers.
+// on or off, and what an unset auto_switch means.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -97,29 +97,6 @@ TEST(AutoSwitch, UnsetIsPrintedWithItsMeaningAndReadsBack) {
   EXPECT_EQ(reread.value("history"), "off");
   EXPECT_EQ(reread.value("auto_switch"), "");
 }
-
-struct StateCase {
-  const char* name;
-  const char* xdgStateHome;
-  const char* home;
-  std::string expected;
-};
-void PrintTo(const StateCase& c, std::ostream* out) { *out << c.name; }
-
-class UserStateFolderFrom : public ::testing::TestWithParam<StateCase> {};
-
-TEST_P(UserStateFolderFrom, TheEnvironment) {
-  const StateCase& c = GetParam();
-  EXPECT_EQ(UserStateFolder(c.xdgStateHome, c.home), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UserStateFolderFrom,
-    ::testing::Values(StateCase{"XdgStateHome", "/tmp/st/", "/home/u", "/tmp/st/zedade"},
-                      StateCase{"Unset", nullptr, "/home/u", "/home/u/.local/state/zedade"},
-                      StateCase{"RelativeIsIgnored", "st", "/home/u", "/home/u/.local/state/zedade"},
-                      StateCase{"NoHomeAtAll", "", "", ""}),
-    [](const ::testing::TestParamInfo<StateCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zedade

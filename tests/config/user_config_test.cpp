@@ -220,11 +220,14 @@ TEST(ConfigurationProblemMessage, NamesFileLineKeyAndReasonInPrintableText) {
             "is kept");
 }
 
+// The configuration file and the folder of what is remembered follow the same rule, each from its
+// own variable ($XDG_CONFIG_HOME, $XDG_STATE_HOME) given here as `xdg`.
 struct PathCase {
   const char* name;
-  const char* xdgConfigHome;
+  const char* xdg;
   const char* home;
   std::string expected;
+  std::string expectedState;
 };
 
 void PrintTo(const PathCase& c, std::ostream* out) { *out << c.name; }
@@ -233,18 +236,22 @@ class UserConfigPathFrom : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(UserConfigPathFrom, TheEnvironment) {
   const PathCase& c = GetParam();
-  EXPECT_EQ(UserConfigPath(c.xdgConfigHome, c.home), c.expected);
+  EXPECT_EQ(UserConfigPath(c.xdg, c.home), c.expected);
+  EXPECT_EQ(UserStateFolder(c.xdg, c.home), c.expectedState);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UserConfigPathFrom,
-    ::testing::Values(PathCase{"XdgConfigHome", "/tmp/cfg", "/home/u", "/tmp/cfg/zedade/zedade.conf"},
-                      PathCase{"XdgConfigHomeTrailingSlash", "/tmp/cfg/", "/home/u", "/tmp/cfg/zedade/zedade.conf"},
-                      PathCase{"XdgConfigHomeUnset", nullptr, "/home/u", "/home/u/.config/zedade/zedade.conf"},
-                      PathCase{"XdgConfigHomeEmpty", "", "/home/u", "/home/u/.config/zedade/zedade.conf"},
-                      PathCase{"XdgConfigHomeRelativeIsIgnored", "cfg", "/home/u",
-                               "/home/u/.config/zedade/zedade.conf"},
-                      PathCase{"NoHomeAtAll", nullptr, "", ""}),
+    ::testing::Values(
+        PathCase{"XdgConfigHome", "/tmp/cfg", "/home/u", "/tmp/cfg/zedade/zedade.conf", "/tmp/cfg/zedade"},
+        PathCase{"XdgConfigHomeTrailingSlash", "/tmp/cfg/", "/home/u", "/tmp/cfg/zedade/zedade.conf", "/tmp/cfg/zedade"},
+        PathCase{"XdgConfigHomeUnset", nullptr, "/home/u", "/home/u/.config/zedade/zedade.conf",
+                 "/home/u/.local/state/zedade"},
+        PathCase{"XdgConfigHomeEmpty", "", "/home/u", "/home/u/.config/zedade/zedade.conf",
+                 "/home/u/.local/state/zedade"},
+        PathCase{"XdgConfigHomeRelativeIsIgnored", "cfg", "/home/u", "/home/u/.config/zedade/zedade.conf",
+                 "/home/u/.local/state/zedade"},
+        PathCase{"NoHomeAtAll", nullptr, "", "", ""}),
     [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
 
 // What --print-config shows: every row's effective value and its source, as a file that reads back
