@@ -13,8 +13,8 @@ namespace zedade {
 
 // What the order of lines goes by for one line.
 struct LineStanding {
-  std::string address;           // the line's address: the same address is the same line
-  bool playedThisSite = false;   // the line that last played a page of the copied address's site
+  std::string address;          // the line's address: the same address is the same line
+  bool playedThisSite = false;  // the line that last played a page of the copied address's site
   std::optional<LineRecord> last;
 };
 

@@ -63,8 +63,8 @@ class LineSwitching {
   // What one line of the row came to.
   struct Try {
     size_t line = 0;
-    LineVerdict verdict;                    // Video, NoVideo or CannotOpen
-    std::optional<PlayTime> timeToMedia;    // for Video
+    LineVerdict verdict;                  // Video, NoVideo or CannotOpen
+    std::optional<PlayTime> timeToMedia;  // for Video
     PlayTime started{0};
   };
   // What the caller does now.
@@ -76,8 +76,8 @@ class LineSwitching {
       AllFailed,  // every line failed; tries() holds each one's verdict
     };
     Kind kind = Kind::Wait;
-    size_t line = 0;     // the line now tried (Wait, Played, NextLine)
-    PlayTime until{0};   // Wait: the current line's deadline
+    size_t line = 0;    // the line now tried (Wait, Played, NextLine)
+    PlayTime until{0};  // Wait: the current line's deadline
     bool operator==(const Step&) const = default;
   };
 

@@ -2,6 +2,20 @@
 
 namespace zedade {
 
+std::string LoadFailureText(const LineVerdict& verdict) {
+  switch (verdict.failure) {
+    case LoadFailure::NameNotFound: return "找不到主机";
+    case LoadFailure::Refused: return "连接被拒绝";
+    case LoadFailure::Tls: return "TLS 错误";
+    case LoadFailure::HttpStatus: return "HTTP " + std::to_string(verdict.code);
+    case LoadFailure::TimedOut: return "超时";
+    case LoadFailure::Blocked: return "已拦截";
+    case LoadFailure::None:
+    case LoadFailure::Other: break;
+  }
+  return "网络错误 " + std::to_string(verdict.code);
+}
+
 namespace {
 
 std::string verdictWithoutCount(const LineVerdict& verdict) {
@@ -10,18 +24,7 @@ std::string verdictWithoutCount(const LineVerdict& verdict) {
     case LineVerdictKind::NoVideo: return "能打开，没有视频";
     case LineVerdictKind::CannotOpen: break;
   }
-  std::string reason;
-  switch (verdict.failure) {
-    case LoadFailure::NameNotFound: reason = "找不到主机"; break;
-    case LoadFailure::Refused: reason = "连接被拒绝"; break;
-    case LoadFailure::Tls: reason = "TLS 错误"; break;
-    case LoadFailure::HttpStatus: reason = "HTTP " + std::to_string(verdict.code); break;
-    case LoadFailure::TimedOut: reason = "超时"; break;
-    case LoadFailure::Blocked: reason = "已拦截"; break;
-    case LoadFailure::None:
-    case LoadFailure::Other: reason = "网络错误 " + std::to_string(verdict.code); break;
-  }
-  return "打不开：" + reason;
+  return "打不开：" + LoadFailureText(verdict);
 }
 
 }  // namespace

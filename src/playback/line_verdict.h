@@ -26,6 +26,8 @@ struct LineVerdict {
 // The verdict as the line window shows it (UTF-8): "有视频", "能打开，没有视频" or
 // "打不开：<reason>", followed by "（拦截 N 个请求）" when the filter stopped requests of the page.
 std::string VerdictText(const LineVerdict& verdict);
+// Why a page did not open, in a few words (UTF-8): "连接被拒绝", "HTTP 404", …
+std::string LoadFailureText(const LineVerdict& verdict);
 
 // The order of verdicts in the line window: working lines first, then pages without video, then
 // lines that do not open; a line not (yet) checked last.

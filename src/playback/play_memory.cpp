@@ -159,7 +159,8 @@ std::string SiteOf(std::string_view address) {
   return site;
 }
 
-PlayMemory::PlayMemory(std::string folder, bool keepHistory) : m_folder(std::move(folder)), m_keepHistory(keepHistory) {}
+PlayMemory::PlayMemory(std::string folder, bool keepHistory)
+    : m_folder(std::move(folder)), m_keepHistory(keepHistory) {}
 
 std::string PlayMemory::path(const char* name) const { return (std::filesystem::path(m_folder) / name).string(); }
 

@@ -44,21 +44,20 @@ TEST_P(PlayKeys, AreTakenOrReportedAndKeepTheirDefault) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlayKeys,
-    ::testing::Values(PlayKeysCase{"Defaults", "", 8s, std::nullopt, true, ""},
-                      PlayKeysCase{"EachSet", "switch_after = 3\nauto_switch = off\nhistory = off\n", 3s, false, false,
-                                   ""},
-                      PlayKeysCase{"LargestDelayAndOn", "SWITCH_AFTER = 60\nauto_switch = on\n", 60s, true, true, ""},
-                      PlayKeysCase{"LeadingZeros", "switch_after = 007\n", 7s, std::nullopt, true, ""},
-                      PlayKeysCase{"DelayTooShort", "switch_after = 2\n", 8s, std::nullopt, true,
-                                   "zedade.conf:1: switch_after: not a valid number: the number is not between 3 and 60"},
-                      PlayKeysCase{"DelayTooLong", "switch_after = 61\n", 8s, std::nullopt, true, "between 3 and 60"},
-                      PlayKeysCase{"DelayHuge", "switch_after = 999999999999999\n", 8s, std::nullopt, true,
-                                   "between 3 and 60"},
-                      PlayKeysCase{"DelayNotANumber", "switch_after = 5s\n", 8s, std::nullopt, true, "digits"},
-                      PlayKeysCase{"SwitchYes", "auto_switch = yes\n", 8s, std::nullopt, true,
-                                   "auto_switch: not a valid switch: on or off"},
-                      PlayKeysCase{"SwitchUpperCase", "history = OFF\n", 8s, std::nullopt, true, "on or off"},
-                      PlayKeysCase{"SwitchEmpty", "auto_switch =\n", 8s, std::nullopt, true, "empty"}),
+    ::testing::Values(
+        PlayKeysCase{"Defaults", "", 8s, std::nullopt, true, ""},
+        PlayKeysCase{"EachSet", "switch_after = 3\nauto_switch = off\nhistory = off\n", 3s, false, false, ""},
+        PlayKeysCase{"LargestDelayAndOn", "SWITCH_AFTER = 60\nauto_switch = on\n", 60s, true, true, ""},
+        PlayKeysCase{"LeadingZeros", "switch_after = 007\n", 7s, std::nullopt, true, ""},
+        PlayKeysCase{"DelayTooShort", "switch_after = 2\n", 8s, std::nullopt, true,
+                     "zedade.conf:1: switch_after: not a valid number: the number is not between 3 and 60"},
+        PlayKeysCase{"DelayTooLong", "switch_after = 61\n", 8s, std::nullopt, true, "between 3 and 60"},
+        PlayKeysCase{"DelayHuge", "switch_after = 999999999999999\n", 8s, std::nullopt, true, "between 3 and 60"},
+        PlayKeysCase{"DelayNotANumber", "switch_after = 5s\n", 8s, std::nullopt, true, "digits"},
+        PlayKeysCase{"SwitchYes", "auto_switch = yes\n", 8s, std::nullopt, true,
+                     "auto_switch: not a valid switch: on or off"},
+        PlayKeysCase{"SwitchUpperCase", "history = OFF\n", 8s, std::nullopt, true, "on or off"},
+        PlayKeysCase{"SwitchEmpty", "auto_switch =\n", 8s, std::nullopt, true, "empty"}),
     [](const ::testing::TestParamInfo<PlayKeysCase>& info) { return std::string(info.param.name); });
 
 // The line menu's choice, once made, is the person's latest word; the file's key comes next; unset,
@@ -70,9 +69,12 @@ TEST(AutoSwitch, TheMenuChoiceThenTheFileThenThePersonalList) {
     bool personalLines;
     bool on;
   };
-  const Case cases[] = {{std::nullopt, std::nullopt, false, false}, {std::nullopt, std::nullopt, true, true},
-                        {std::nullopt, true, false, true},          {std::nullopt, false, true, false},
-                        {false, true, true, false},                 {true, false, false, true}};
+  const Case cases[] = {{std::nullopt, std::nullopt, false, false},
+                        {std::nullopt, std::nullopt, true, true},
+                        {std::nullopt, true, false, true},
+                        {std::nullopt, false, true, false},
+                        {false, true, true, false},
+                        {true, false, false, true}};
   for (size_t i = 0; i < std::size(cases); ++i) {
     PlaySettings settings;
     settings.autoSwitch = cases[i].file;

@@ -18,7 +18,7 @@ constexpr WallTime kNow = 1'800'000'000;
 struct Standing {
   const char* address;
   enum Last { None, Video, NoVideo, CannotOpen } last = None;
-  WallTime age = 0;           // seconds before now
+  WallTime age = 0;                           // seconds before now
   std::chrono::milliseconds timeToMedia{-1};  // negative: not known
   bool site = false;
 };
@@ -81,10 +81,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"new1"}, {"seen", S::Video, 86400, 2000ms}, {"new2"}},
                  std::nullopt,
                  {"seen", "new1", "new2"}},
-        RankCase{"RecentFailuresLastInListOrder",
-                 {{"refused", S::CannotOpen, 60}, {"new"}, {"silent", S::NoVideo, 3599}, {"plays", S::Video, 60, 2000ms}},
-                 std::nullopt,
-                 {"plays", "new", "refused", "silent"}},
+        RankCase{
+            "RecentFailuresLastInListOrder",
+            {{"refused", S::CannotOpen, 60}, {"new"}, {"silent", S::NoVideo, 3599}, {"plays", S::Video, 60, 2000ms}},
+            std::nullopt,
+            {"plays", "new", "refused", "silent"}},
         // An hour later a failure is old news: the line is tried as one not yet judged.
         RankCase{"AnOldFailureCountsAsNotJudged",
                  {{"old", S::CannotOpen, 3600}, {"new"}, {"recent", S::NoVideo, 10}},

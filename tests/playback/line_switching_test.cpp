@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "playback/line_switching.h"
+#include "playback/switching_text.h"
 
 namespace zedade {
 namespace {
@@ -106,8 +107,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {3, kVideo, 8500ms}},
                    Kind::Played,
                    2000ms},
-        SwitchCase{"FirstLinePlaysAtOnce", 3, {{Event::Loaded, 400ms}, {Event::Media, 2000ms}}, {{0, kVideo, 0ms}},
-                   Kind::Played, 2000ms},
+        SwitchCase{"FirstLinePlaysAtOnce",
+                   3,
+                   {{Event::Loaded, 400ms}, {Event::Media, 2000ms}},
+                   {{0, kVideo, 0ms}},
+                   Kind::Played,
+                   2000ms},
         // A player may ask for its playlist before the page has finished loading.
         SwitchCase{"MediaBeforeTheLoadPlays", 2, {{Event::Media, 700ms}}, {{0, kVideo, 0ms}}, Kind::Played, 700ms},
         SwitchCase{"MediaJustBeforeTheDeadlinePlays",
@@ -174,6 +179,29 @@ TEST(SwitchingDelay, IsCountedFromTheLoad) {
   EXPECT_EQ(row.tick(7999ms).kind, Kind::Wait);
   const LineSwitching::Step next = row.tick(8s);
   EXPECT_EQ(next, (LineSwitching::Step{Kind::NextLine, 1, 28s}));
+}
+
+// What the browser says at each step: the failed line with its reason, the next line and its place.
+TEST(SwitchingTexts, NameTheFailureTheNextLineAndItsPlace) {
+  EXPECT_EQ(SwitchingText("快线", cannotOpen(LoadFailure::Refused, -102), "模板线路", 2, 5),
+            "线路「快线」打不开（连接被拒绝），换到「模板线路」（2/5）");
+  EXPECT_EQ(SwitchingText("A", cannotOpen(LoadFailure::HttpStatus, 404), "B", 3, 3),
+            "线路「A」打不开（HTTP 404），换到「B」（3/3）");
+  EXPECT_EQ(SwitchingText("A", cannotOpen(LoadFailure::Blocked, -20), "B", 2, 4),
+            "线路「A」打不开（已拦截），换到「B」（2/4）");
+  EXPECT_EQ(SwitchingText("A", kNoVideo, "B", 4, 4), "线路「A」没有视频，换到「B」（4/4）");
+  EXPECT_EQ(PlayingText("模板线路"), "正在播放：模板线路");
+  EXPECT_EQ(VerdictText(cannotOpen(LoadFailure::Refused, -102)), "打不开：连接被拒绝")
+      << "the check's words are the same";
+}
+
+TEST(SwitchingTexts, TimeToMediaInTenthsOfASecond) {
+  EXPECT_EQ(MediaTimeText(1400ms), "1.4 秒");
+  EXPECT_EQ(MediaTimeText(1449ms), "1.4 秒");
+  EXPECT_EQ(MediaTimeText(1450ms), "1.5 秒");
+  EXPECT_EQ(MediaTimeText(9960ms), "10.0 秒");
+  EXPECT_EQ(MediaTimeText(30ms), "0.0 秒");
+  EXPECT_EQ(MediaTimeText(-5ms), "0.0 秒");
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ TEST(PlayMemory, EveryChangeIsWrittenAndReadBackAtTheNextStart) {
   const LineRecord blocked{{LineVerdictKind::CannotOpen, LoadFailure::HttpStatus, 404, 3}, kNow - 50, std::nullopt};
   ASSERT_EQ(memory.noteVerdict("http://a.example/?url=", blocked), std::nullopt);
   // Text fields may hold what separates fields and entries.
-  const PlayEntry play{kNow, "http://www.v.example/x\ty.html", "第一集\n\\预告\r", "http://b.example/{url}", true, 1400ms};
+  const PlayEntry play{kNow,  "http://www.v.example/x\ty.html", "第一集\n\\预告\r", "http://b.example/{url}", true,
+                       1400ms};
   ASSERT_EQ(memory.notePlay(play, kVideo), std::nullopt);
   ASSERT_EQ(memory.notePlay({kNow + 5, "http://v.example/z", "", "http://a.example/?url=", false, 3s},
                             {LineVerdictKind::NoVideo, LoadFailure::None, 0}),
@@ -66,7 +67,8 @@ TEST(PlayMemory, TheHistoryKeepsTheLastHundredPlays) {
   // A file with more plays than are kept (written by hand, or by another version).
   std::string text;
   for (int i = 0; i < 105; ++i) {
-    text += std::to_string(kNow + i) + "\tyes\t1000\thttp://l.example/?u=\thttp://v.example/" + std::to_string(i) + "\t\n";
+    text +=
+        std::to_string(kNow + i) + "\tyes\t1000\thttp://l.example/?u=\thttp://v.example/" + std::to_string(i) + "\t\n";
   }
   folder.write(PlayMemory::kHistoryFile, text);
   PlayMemory memory = PlayMemory::Read(folder.path(), true);
