@@ -159,6 +159,33 @@ std::string SiteOf(std::string_view address) {
   return site;
 }
 
+std::vector<RecentPage> RecentPages(const std::deque<PlayEntry>& history, size_t count) {
+  struct Found {
+    RecentPage page;
+    bool titled = false;
+    bool played = false;
+  };
+  std::vector<Found> found;
+  for (auto play = history.rbegin(); play != history.rend(); ++play) {
+    auto at = std::find_if(found.begin(), found.end(), [&](const Found& f) { return f.page.page == play->page; });
+    if (at == found.end()) {
+      if (found.size() == count) continue;
+      found.push_back({{play->page, play->page, play->line}, false, play->played});
+      at = found.end() - 1;
+    } else if (!at->played && play->played) {
+      at->page.line = play->line;
+      at->played = true;
+    }
+    if (!at->titled && !play->title.empty()) {
+      at->page.label = play->title;
+      at->titled = true;
+    }
+  }
+  std::vector<RecentPage> pages;
+  for (Found& f : found) pages.push_back(std::move(f.page));
+  return pages;
+}
+
 PlayMemory::PlayMemory(std::string folder, bool keepHistory)
     : m_folder(std::move(folder)), m_keepHistory(keepHistory) {}
 

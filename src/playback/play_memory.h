@@ -38,6 +38,16 @@ struct PlayEntry {
   bool operator==(const PlayEntry&) const = default;
 };
 
+// What the "最近播放" list offers: the last `count` pages played, newest first, each page once; a
+// page's entry is its latest play, with the line of its latest play that played when one did (the
+// line a choice plays it through). The label is its latest known title, else the address.
+struct RecentPage {
+  std::string page;
+  std::string label;
+  std::string line;
+};
+std::vector<RecentPage> RecentPages(const std::deque<PlayEntry>& history, size_t count);
+
 // The site of a page address: its host in lower case without a leading "www." (and without port,
 // user name or a trailing dot); empty when the address has no host.
 std::string SiteOf(std::string_view pageAddress);

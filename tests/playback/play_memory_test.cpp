@@ -180,5 +180,29 @@ TEST(PlayMemory, HistoryOffKeepsNoPlay) {
   EXPECT_EQ(PlayMemory::Read(folder.path(), false).lineForSite("w.example"), "http://m.example/?u=");
 }
 
+// The recent pages: newest first, a page once, by its title when known, through the line that last
+// played it.
+TEST(RecentPages, NewestFirstEachPageOnceWithTheLineThatPlayedIt) {
+  const std::string a = "http://a.example/?u=";
+  const std::string b = "http://b.example/?u=";
+  const std::deque<PlayEntry> history = {
+      {kNow, "http://v.example/1", "第一集", a, true, 1s},
+      {kNow + 1, "http://v.example/2", "", a, true, 1s},
+      {kNow + 2, "http://v.example/3", "第三集", b, false, std::nullopt},
+      {kNow + 3, "http://v.example/1", "第一集", b, true, 1s},
+      {kNow + 4, "http://v.example/1", "", a, false, std::nullopt},
+  };
+  const std::vector<RecentPage> pages = RecentPages(history, 10);
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_EQ(pages[0].page, "http://v.example/1");
+  EXPECT_EQ(pages[0].label, "第一集") << "its latest play knew no title, an earlier one did";
+  EXPECT_EQ(pages[0].line, b) << "the line of its latest play that played";
+  EXPECT_EQ(pages[1].label, "第三集");
+  EXPECT_EQ(pages[1].line, b) << "never played: the line it was last tried through";
+  EXPECT_EQ(pages[2].label, "http://v.example/2");
+  EXPECT_EQ(RecentPages(history, 2).size(), 2u);
+  EXPECT_TRUE(RecentPages({}, 10).empty());
+}
+
 }  // namespace
 }  // namespace zedade
