@@ -100,24 +100,30 @@ std::string homeFromPasswordDatabase() {
 
 }  // namespace
 
-std::string UserConfigPath(const char* xdgConfigHome, const char* home) {
+std::string XdgFolder(const char* xdgValue, const char* home, std::string_view homeFallback) {
   std::string base;
-  if (xdgConfigHome && xdgConfigHome[0] == '/') {
-    base = xdgConfigHome;
+  if (xdgValue && xdgValue[0] == '/') {
+    base = xdgValue;
   } else if (home && home[0] != '\0') {
-    base = std::string(home) + "/.config";
+    base = std::string(home) + "/" + std::string(homeFallback);
   } else {
     return "";
   }
   while (base.size() > 1 && base.back() == '/') base.pop_back();
-  return base + "/zedade/zedade.conf";
+  return base;
 }
 
-std::string UserConfigPath() {
+std::string HomeFolder() {
   const char* home = std::getenv("HOME");
-  const std::string fallbackHome = home && home[0] ? std::string(home) : homeFromPasswordDatabase();
-  return UserConfigPath(std::getenv("XDG_CONFIG_HOME"), fallbackHome.c_str());
+  return home && home[0] ? std::string(home) : homeFromPasswordDatabase();
 }
+
+std::string UserConfigPath(const char* xdgConfigHome, const char* home) {
+  const std::string base = XdgFolder(xdgConfigHome, home, ".config");
+  return base.empty() ? "" : base + "/zedade/zedade.conf";
+}
+
+std::string UserConfigPath() { return UserConfigPath(std::getenv("XDG_CONFIG_HOME"), HomeFolder().c_str()); }
 
 std::string Configuration::value(std::string_view key) const {
   for (const EffectiveSetting& setting : settings) {

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "config/user_config.h"
 #include "config/user_file.h"
 #include "platform/atomic_file.h"
 #include "platform/minisign.h"
@@ -46,19 +47,11 @@ std::optional<Number> NumberOf(std::string_view text) {
 }  // namespace
 
 std::string CopyFolder(const char* xdgStateHome, const char* home) {
-  std::string base;
-  if (xdgStateHome && xdgStateHome[0] == '/') {
-    base = xdgStateHome;
-  } else if (home && home[0] != '\0') {
-    base = std::string(home) + "/.local/state";
-  } else {
-    return "";
-  }
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
-  return base + "/zedade/subscriptions";
+  const std::string base = XdgFolder(xdgStateHome, home, ".local/state");
+  return base.empty() ? "" : base + "/zedade/subscriptions";
 }
 
-std::string CopyFolder() { return CopyFolder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME")); }
+std::string CopyFolder() { return CopyFolder(std::getenv("XDG_STATE_HOME"), HomeFolder().c_str()); }
 
 CopyFiles CopyFilesOf(const std::string& folder, const Subscription& subscription) {
   const std::string id = Hex(minisign::Prehash(subscription.name + '\n' + subscription.publicKey).substr(0, 8));

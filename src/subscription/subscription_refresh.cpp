@@ -27,6 +27,16 @@ std::string LocalTimeText(int64_t seconds) {
   return text;
 }
 
+// The state the kept copy gives, before any update.
+SubscriptionState StateOf(const Subscription& subscription, const StoredCopy& copy) {
+  SubscriptionState state;
+  state.subscription = subscription;
+  state.list = copy.list;
+  state.takenAt = state.list ? copy.takenAt : 0;
+  state.copyProblem = copy.problem;
+  return state;
+}
+
 }  // namespace
 
 Date UtcDate(int64_t now) {
@@ -38,13 +48,7 @@ Date UtcDate(int64_t now) {
 
 SubscriptionState LoadSubscription(const Subscription& subscription, const std::string& copyFolder,
                                    const Date& today) {
-  StoredCopy copy = ReadCopy(copyFolder, subscription, today);
-  SubscriptionState state;
-  state.subscription = subscription;
-  state.list = std::move(copy.list);
-  state.takenAt = state.list ? copy.takenAt : 0;
-  state.copyProblem = std::move(copy.problem);
-  return state;
+  return StateOf(subscription, ReadCopy(copyFolder, subscription, today));
 }
 
 HttpOptions SubscriptionFetchOptions() {
@@ -56,12 +60,8 @@ HttpOptions SubscriptionFetchOptions() {
 SubscriptionState RefreshSubscription(const Subscription& subscription, const std::string& copyFolder,
                                       const Date& today, int64_t now, const HttpOptions& options) {
   // The copy is read again: it holds the mark (serial, hash) that the new list must reach.
-  StoredCopy copy = ReadCopy(copyFolder, subscription, today);
-  SubscriptionState state;
-  state.subscription = subscription;
-  state.list = std::move(copy.list);
-  state.takenAt = state.list ? copy.takenAt : 0;
-  state.copyProblem = std::move(copy.problem);
+  const StoredCopy copy = ReadCopy(copyFolder, subscription, today);
+  SubscriptionState state = StateOf(subscription, copy);
   state.lastTry = now;
 
   const std::string name = Quoted(subscription);

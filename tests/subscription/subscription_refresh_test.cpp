@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include "mini_http_server.h"
 #include "standin_pages.h"
 #include "subscription/subscription_copy.h"
+#include "run_command.h"
 #include "test_update_key.h"
 
 namespace zedade::subscription {
@@ -137,17 +137,7 @@ TEST_F(RefreshTest, StartsFromTheKeptCopyWithoutTheNetwork) {
   EXPECT_FALSE(edited.copyProblem.empty());
 }
 
-// Runs a shell command; its exit status and what it printed.
-std::pair<int, std::string> RunCommand(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return {-1, out};
-  char buffer[4096];
-  size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-  const int status = ::pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
+using testing::RunCommand;
 
 // A publisher signs with Debian's `minisign` (README: "Signing line lists"): what it signs is taken,
 // and it verifies what the stand-in site serves.
