@@ -4,6 +4,8 @@
 
 #include <QSignalSpy>
 
+#include <memory>
+
 #include "config_test_support.h"
 #include "mini_http_server.h"
 #include "qt_wait.h"
@@ -21,28 +23,38 @@ Subscription On(const standin::MiniHttpServer& server, const std::string& name) 
           standin::kTestLinesPublicKey};
 }
 
+// A server that answers every request with its head only, then falls silent for `stallMs`.
+std::unique_ptr<standin::MiniHttpServer> SilentServer(int stallMs) {
+  auto server = std::make_unique<standin::MiniHttpServer>();
+  server->handle([stallMs](const auto&, auto& response) {
+    response.bodyBytesSent = 0;
+    response.stallMs = stallMs;
+    return true;
+  });
+  EXPECT_GT(server->listen(0), 0);
+  server->start();
+  return server;
+}
+
+// Options whose stall limit ends a fetch from SilentServer(1500 or more).
+HttpOptions ShortStall() {
+  HttpOptions options = SubscriptionFetchOptions();
+  options.stallTimeoutMs = 1000;
+  return options;
+}
+
 TEST(SubscriptionUpdaterTest, UpdatesEverySubscriptionOffTheUiThreadAndStartsFromTheCopies) {
   standin::MiniHttpServer site;
   standin::RegisterRoutes(site, {});
   ASSERT_GT(site.listen(0), 0);
   site.start();
-  // A server that answers nothing: the first subscription's fetch waits for its stall limit, and the
-  // UI thread goes on meanwhile.
-  standin::MiniHttpServer silent;
-  silent.handle([](const auto&, auto& response) {
-    response.bodyBytesSent = 0;
-    response.stallMs = 1500;
-    return true;
-  });
-  ASSERT_GT(silent.listen(0), 0);
-  silent.start();
+  // The first subscription's fetch waits for its stall limit, and the UI thread goes on meanwhile.
+  const auto silent = SilentServer(1500);
   TempFolder folder;
-  const std::vector<Subscription> subscriptions{On(silent, "慢的"), On(site, "公共线路")};
+  const std::vector<Subscription> subscriptions{On(*silent, "慢的"), On(site, "公共线路")};
   {
     SubscriptionUpdater updater(subscriptions, folder.path());
-    HttpOptions options = SubscriptionFetchOptions();
-    options.stallTimeoutMs = 1000;
-    updater.setFetchOptions(options);
+    updater.setFetchOptions(ShortStall());
     ASSERT_EQ(updater.states().size(), 2u);
     EXPECT_FALSE(updater.states()[1].list) << "nothing kept yet";
     QSignalSpy updated(&updater, &SubscriptionUpdater::updated);
@@ -67,21 +79,12 @@ TEST(SubscriptionUpdaterTest, UpdatesEverySubscriptionOffTheUiThreadAndStartsFro
 }
 
 TEST(SubscriptionUpdaterTest, ClosingDuringARoundEndsItAndDeliversNothing) {
-  standin::MiniHttpServer silent;
-  silent.handle([](const auto&, auto& response) {
-    response.bodyBytesSent = 0;
-    response.stallMs = 3000;
-    return true;
-  });
-  ASSERT_GT(silent.listen(0), 0);
-  silent.start();
+  const auto silent = SilentServer(3000);
   TempFolder folder;
   int delivered = 0;
   {
-    SubscriptionUpdater updater({On(silent, "a"), On(silent, "b"), On(silent, "c")}, folder.path());
-    HttpOptions options = SubscriptionFetchOptions();
-    options.stallTimeoutMs = 1000;
-    updater.setFetchOptions(options);
+    SubscriptionUpdater updater({On(*silent, "a"), On(*silent, "b"), On(*silent, "c")}, folder.path());
+    updater.setFetchOptions(ShortStall());
     QObject::connect(&updater, &SubscriptionUpdater::updated, [&] { ++delivered; });
     ASSERT_TRUE(updater.update());
   }
