@@ -159,3 +159,8 @@ zedade_setting(HISTORY switch "on" "{}" "the last plays are remembered")
 # second line of the ".pub" file that `minisign -G` writes. Empty: the build downloads and starts no
 # update, and says so.
 zedade_setting(UPDATE_PUBLIC_KEY minisign_key "" "{}" "minisign public key that signs update files" BUILD_ONLY FIELD updatePublicKey)
+
+# A subscribed line list a release builds in ("公共线路"): the list's address (its signature is
+# "<address>.minisig") and the minisign public key line it must be signed with. Either empty: none.
+zedade_setting(LINES_URL url "" "{}" "address of the signed line list built in (公共线路)" BUILD_ONLY FIELD linesUrl)
+zedade_setting(LINES_PUBLIC_KEY minisign_key "" "{}" "minisign public key that signs the built-in line list" BUILD_ONLY FIELD linesPublicKey)

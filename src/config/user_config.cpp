@@ -98,39 +98,39 @@ std::string homeFromPasswordDatabase() {
   return entry && entry->pw_dir ? entry->pw_dir : "";
 }
 
-// An XDG base folder ("$XDG_..._HOME", or `fallback` under the home folder) with our folder in it.
-std::string ourFolder(const char* xdgValue, const char* home, std::string_view fallback) {
+}  // namespace
+
+std::string XdgFolder(const char* xdgValue, const char* home, std::string_view homeFallback) {
   std::string base;
   if (xdgValue && xdgValue[0] == '/') {
     base = xdgValue;
   } else if (home && home[0] != '\0') {
-    base = std::string(home) + "/" + std::string(fallback);
+    base = std::string(home) + "/" + std::string(homeFallback);
   } else {
     return "";
   }
   while (base.size() > 1 && base.back() == '/') base.pop_back();
-  return base + "/zedade";
+  return base;
 }
 
-std::string homeOfThisProcess() {
+std::string HomeFolder() {
   const char* home = std::getenv("HOME");
   return home && home[0] ? std::string(home) : homeFromPasswordDatabase();
 }
 
-}  // namespace
-
 std::string UserConfigPath(const char* xdgConfigHome, const char* home) {
-  const std::string folder = ourFolder(xdgConfigHome, home, ".config");
-  return folder.empty() ? "" : folder + "/zedade.conf";
+  const std::string base = XdgFolder(xdgConfigHome, home, ".config");
+  return base.empty() ? "" : base + "/zedade/zedade.conf";
 }
 
-std::string UserConfigPath() { return UserConfigPath(std::getenv("XDG_CONFIG_HOME"), homeOfThisProcess().c_str()); }
+std::string UserConfigPath() { return UserConfigPath(std::getenv("XDG_CONFIG_HOME"), HomeFolder().c_str()); }
 
 std::string UserStateFolder(const char* xdgStateHome, const char* home) {
-  return ourFolder(xdgStateHome, home, ".local/state");
+  const std::string base = XdgFolder(xdgStateHome, home, ".local/state");
+  return base.empty() ? "" : base + "/zedade";
 }
 
-std::string UserStateFolder() { return UserStateFolder(std::getenv("XDG_STATE_HOME"), homeOfThisProcess().c_str()); }
+std::string UserStateFolder() { return UserStateFolder(std::getenv("XDG_STATE_HOME"), HomeFolder().c_str()); }
 
 std::string Configuration::value(std::string_view key) const {
   for (const EffectiveSetting& setting : settings) {

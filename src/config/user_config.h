@@ -9,6 +9,13 @@
 
 namespace zedade {
 
+// The folder an XDG base variable gives ($XDG_CONFIG_HOME, $XDG_STATE_HOME), or
+// home/homeFallback when it is unset, empty or not an absolute path; empty when no home folder is
+// known either. Without a '/' at its end.
+std::string XdgFolder(const char* xdgValue, const char* home, std::string_view homeFallback);
+// $HOME, or the password database's home folder when it is unset or empty.
+std::string HomeFolder();
+
 // Where the user's configuration file lives: $XDG_CONFIG_HOME/zedade/zedade.conf, or
 // $HOME/.config/zedade/zedade.conf when that variable is unset, empty or not an absolute path.
 // Empty when no home folder is known either.

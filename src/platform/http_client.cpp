@@ -30,6 +30,8 @@ struct Transfer {
   bool responseStarted = false;  // a status line has arrived
   bool stalled = false;
   long stallTimeoutMs = 0;
+  const std::atomic<bool>* cancel = nullptr;
+  bool cancelled = false;
   SteadyClock::time_point lastActivity;
 };
 
@@ -71,6 +73,10 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto* transfer = static_cast<Transfer*>(user);
+  if (transfer->cancel && transfer->cancel->load()) {
+    transfer->cancelled = true;
+    return 1;  // aborts the transfer
+  }
   if (transfer->stallTimeoutMs <= 0) return 0;
   const auto idle = SteadyClock::now() - transfer->lastActivity;
   if (idle < std::chrono::milliseconds(transfer->stallTimeoutMs)) return 0;
@@ -170,6 +176,7 @@ HttpResult FetchHttp(const Text& address, const HttpOptions& options) {
     transfer = Transfer{};
     transfer.bodyLimit = options.maxBodyBytes;
     transfer.stallTimeoutMs = options.stallTimeoutMs;
+    transfer.cancel = options.cancel;
     transfer.lastActivity = SteadyClock::now();
     ReserveBody(transfer);
     errorText[0] = '\0';
@@ -182,6 +189,8 @@ HttpResult FetchHttp(const Text& address, const HttpOptions& options) {
       std::string reason = errorText[0] ? errorText : curl_easy_strerror(code);
       if (transfer.cutAtLimit) {
         reason = "body limit of " + std::to_string(options.maxBodyBytes) + " bytes reached";
+      } else if (transfer.cancelled) {
+        reason = "cancelled";
       } else if (transfer.stalled) {
         reason = "stalled: no data for " + std::to_string(options.stallTimeoutMs) + " ms";
       } else if (EndedAsTooSlow(code, errorText)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 
@@ -31,6 +32,9 @@ struct HttpOptions {
   // The time is above the stall limit so that a slow server still gets its stall allowance first.
   long lowSpeedBytesPerSecond = 1024;
   long lowSpeedTimeMs = 20'000;
+  // When given and set (from any thread), the fetch ends within about a second, as a broken one:
+  // a program that closes does not wait out a slow server. It must outlive the fetch.
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 // The limits FetchHttp uses when none are given. Tests shorten them; safe to call from any thread.

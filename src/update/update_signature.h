@@ -1,9 +1,9 @@
 #pragma once
 
-#include <array>
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/minisign.h"
 
 // Signatures of update files in minisign's format, made with `minisign -S -t "zedade-update
 // <version>"`. The program accepts a file only when its prehashed signature ("ED": Ed25519 over
@@ -11,22 +11,10 @@
 // announced version, so a release signed for one version cannot be served as another.
 namespace zedade::update_signature {
 
-std::string Base64(std::string_view bytes);
-// Strict base64 (padding optional, surrounding white space ignored); nothing when malformed.
-std::optional<std::string> FromBase64(std::string_view text);
-
-inline constexpr size_t kKeyIdBytes = 8;
-inline constexpr size_t kKeyBytes = 32;
-inline constexpr size_t kSignatureBytes = 64;
-
-struct PublicKey {
-  std::array<unsigned char, kKeyIdBytes> keyId{};
-  std::array<unsigned char, kKeyBytes> key{};
-};
-
-// The base64 line of the ".pub" file that `minisign -G` writes ("Ed", key id, key); nothing when
-// it is not one.
-std::optional<PublicKey> ParsePublicKey(std::string_view line);
+using minisign::Base64;
+using minisign::FromBase64;
+using minisign::ParsePublicKey;
+using minisign::PublicKey;
 
 // The trusted comment that a release of `version` is signed with.
 std::string TrustedCommentFor(std::string_view version);

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -281,6 +282,30 @@ TEST(HttpClientTest, ServerSilentAfterTheRequestGivesEmpty) {
   EXPECT_EQ(result.outcome, Outcome::Failed);
   EXPECT_EQ(result.body, "");
   EXPECT_EQ(result.reason.rfind("stalled", 0), 0u) << result.reason;
+}
+
+TEST(HttpClientTest, CancelEndsAFetchThatNoLimitWouldEnd) {
+  std::atomic<bool> requested{false};
+  RawServer server([&server, &requested](int fd, const std::string&) {
+    SendAll(fd, "HTTP/1.0 200 OK\r\n\r\nbeginning");
+    requested = true;
+    server.holdUntilStopped();
+  });
+  std::atomic<bool> cancel{false};
+  HttpOptions options = ShortOptions();
+  options.stallTimeoutMs = 0;
+  options.totalTimeoutMs = 0;
+  options.lowSpeedBytesPerSecond = 0;
+  options.cancel = &cancel;
+  std::thread canceller([&] {
+    while (!requested) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    cancel = true;
+  });
+  const HttpResult result = FetchHttp(server.url("/held"), options);
+  canceller.join();
+  EXPECT_EQ(result.outcome, Outcome::Partial);
+  EXPECT_EQ(result.body, "beginning");
+  EXPECT_EQ(result.reason, "cancelled");
 }
 
 TEST(HttpClientTest, ConnectTimeOutEndsAFetchToAServerThatNeverAccepts) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "run_command.h"
 #include "test_update_key.h"
 #include "update_signer.h"
 
@@ -157,17 +158,7 @@ TEST_F(VerifyFileTest, AcceptsOnlyTheFileSignedByTheKeyForTheAnnouncedVersion) {
   }
 }
 
-// Runs a shell command; its exit status and what it printed.
-std::pair<int, std::string> RunCommand(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return {-1, out};
-  char buffer[4096];
-  size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-  const int status = ::pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
+using testing::RunCommand;
 
 // The release steps use Debian's `minisign` (scripts/install-deps.sh installs it): what it signs the
 // program accepts, and what the stand-in site signs it accepts.

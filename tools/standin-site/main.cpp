@@ -5,12 +5,15 @@
 //
 //   zedade-standin [--port N] [--announce-version V] [--write-config FILE] [--log-requests]
 //                  [--notice-chars N [--notice-shape plain|rtl|lines]] [--load-beacon]
+//                  [--lines normal|other-key|expired|older|garbage]
 //
 // --port 0 takes a free port. --write-config writes a configuration file for the program that points
 // its services, announcement and start video at this site. --log-requests prints each request's
 // target on its own line ("request: TARGET"). --notice-chars makes the announcement's notice that
 // many characters long (--notice-shape: opening with a right-to-left word, or a line per copy of
 // the usual notice); --load-beacon has the parsing pages report their load event (benchmarks).
+// --lines serves the signed line list (/lines/lines.txt and its .minisig) as its publisher signs it
+// or as a hostile server would.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -33,7 +36,8 @@ void stopOnSignal(int) {
 void usage() {
   std::fprintf(stderr,
                "usage: zedade-standin [--port N] [--announce-version V] [--write-config FILE] [--log-requests]\n"
-               "                      [--notice-chars N [--notice-shape plain|rtl|lines]] [--load-beacon]\n");
+               "                      [--notice-chars N [--notice-shape plain|rtl|lines]] [--load-beacon]\n"
+               "                      [--lines normal|other-key|expired|older|garbage]\n");
 }
 
 }  // namespace
@@ -55,6 +59,18 @@ int main(int argc, char** argv) {
       configFile = argv[++i];
     } else if (arg == "--log-requests") {
       logRequests = true;
+    } else if (arg == "--lines" && i + 1 < argc) {
+      const std::string lines = argv[++i];
+      using enum standin::LinesServing;
+      options.lines = lines == "other-key" ? OtherKey
+                      : lines == "expired" ? Expired
+                      : lines == "older"   ? Older
+                      : lines == "garbage" ? Garbage
+                                           : Normal;
+      if (options.lines == Normal && lines != "normal") {
+        usage();
+        return 2;
+      }
     } else if (arg == "--load-beacon") {
       options.loadBeacon = true;
     } else if (arg == "--notice-chars" && i + 1 < argc) {

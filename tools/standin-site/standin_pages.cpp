@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/text.h"
+#include "subscription/list_acceptance.h"
 #include "test_update_key.h"
 #include "update/update_signature.h"
 #include "update_signer.h"
@@ -169,6 +170,28 @@ std::string SignatureOf(std::string_view bytes, const std::string& version, cons
 
 std::string UpdateSignature(const std::string& version) { return SignatureOf(UpdateProgram(), version); }
 
+std::string LinesList(const std::string& hostPort) {
+  return "# Zedade stand-in site: the line list its publisher signs\n"
+         "替身万能 = http://" + hostPort + "/?url=\n"
+         "替身备用 = http://" + hostPort + "/qqvip.php/?url=\n";
+}
+
+std::string LinesSignature(LinesServing serving, const std::string& list) {
+  using enum LinesServing;
+  static const SecretKey lines = ParseSecretKey(kTestLinesSecretKey).value_or(SecretKey{});
+  const auto comment = [](unsigned serial, const char* expiry) {
+    return zedade::subscription::TrustedCommentFor({serial, *zedade::subscription::ParseDate(expiry)});
+  };
+  switch (serving) {
+    case OtherKey: return SignMinisig(KeyOf(kOtherSecretKey), list, comment(kStandinLinesSerial, kStandinLinesExpiry));
+    case Expired: return SignMinisig(lines, list, comment(kStandinLinesSerial + 1, "2020-01-31"));
+    case Older: return SignMinisig(lines, list, comment(kStandinLinesSerial - 2, kStandinLinesExpiry));
+    case Garbage: return "<html><body>503 Service Unavailable</body></html>\n";
+    case Normal: break;
+  }
+  return SignMinisig(lines, list, comment(kStandinLinesSerial, kStandinLinesExpiry));
+}
+
 namespace {
 
 // The first bytes asked for so far, for the servings that misbehave once per range.
@@ -314,6 +337,17 @@ void RegisterRoutes(MiniHttpServer& server, const SiteOptions& options) {
                  served = std::make_shared<UpdateRequests>()](const Request& request, Response& response) {
     if (request.path.rfind("/update/", 0) != 0) return false;
     ServeUpdate(serving, version, *served, request, response);
+    return true;
+  });
+  server.handle([serving = options.lines](const Request& request, Response& response) {
+    const std::string path = kStandinLinesPath;
+    if (request.path != path && request.path != path + ".minisig") return false;
+    const auto host = request.headers.find("host");
+    const std::string list = serving == LinesServing::Garbage
+                                 ? "<html><body>503 Service Unavailable</body></html>\n"
+                                 : LinesList(host == request.headers.end() ? "127.0.0.1" : host->second);
+    response.contentType = "text/plain; charset=utf-8";
+    response.body = request.path == path ? list : LinesSignature(serving, list);
     return true;
   });
   server.handle([](const Request& request, Response& response) {

@@ -31,6 +31,21 @@ enum class UpdateServing {
   SignatureOfOtherFile,    // a good signature for the announced version, of another file
 };
 
+// How the signed line list under /lines/ is served: as its publisher signs it, or as a hostile or
+// stale server would.
+enum class LinesServing {
+  Normal,    // signed by the throw-away lines key, serial kStandinLinesSerial, expiring far ahead
+  OtherKey,  // the same list signed by another key
+  Expired,   // a newer serial whose date has passed
+  Older,     // a serial below kStandinLinesSerial
+  Garbage,   // an error page in place of the list and of its signature
+};
+
+inline constexpr unsigned kStandinLinesSerial = 43;
+inline constexpr const char* kStandinLinesExpiry = "2099-12-31";
+// The list's address on the site ("<address>.minisig" is its signature).
+inline constexpr const char* kStandinLinesPath = "/lines/lines.txt";
+
 // The notice the announcement carries unless another is asked for (UTF-8).
 inline constexpr const char* kStandinNotice =
     "欢迎使用 Zedade：复制视频地址，点击万能解析即可播放。本页来自本机的替身站点。";
@@ -46,6 +61,7 @@ struct SiteOptions {
   // The parsing services' pages report their load event to /loaded, which prints
   // "loaded <nanoseconds since the epoch>" on standard output: for start-up benchmarks.
   bool loadBeacon = false;
+  LinesServing lines = LinesServing::Normal;
 };
 
 // The name the server gives the update file under UpdateServing::OtherName.
@@ -73,6 +89,11 @@ std::string ResultsPage(const std::string& hostPort, const std::string& keyword)
 // it is its signature by the throw-away test key (test_update_key.h) for the announced version.
 std::string UpdateProgram();
 std::string UpdateSignature(const std::string& version);
+
+// The line list served under kStandinLinesPath for a site on hostPort (UTF-8: two of the site's
+// parsing services), and its ".minisig" as `serving` asks.
+std::string LinesList(const std::string& hostPort);
+std::string LinesSignature(LinesServing serving, const std::string& list);
 
 // The page a parsing service answers with for the page address it received.
 std::string ParserPage(const std::string& service, const std::string& rawTarget, const std::string& pageAddress);

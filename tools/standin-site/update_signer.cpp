@@ -4,13 +4,13 @@
 
 #include <memory>
 
-#include "update/update_signature.h"
+#include "platform/minisign.h"
 
 namespace standin {
 namespace {
 
-using zedade::update_signature::Base64;
-using zedade::update_signature::FromBase64;
+using zedade::minisign::Base64;
+using zedade::minisign::FromBase64;
 
 // A key file holds "Ed", the key derivation's algorithm ("\0\0": none), "B2", its salt (32), its
 // limits (8 + 8), then the key id (8), the secret key (seed 32, public key 32) and a checksum (32).
