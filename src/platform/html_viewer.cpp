@@ -40,16 +40,6 @@ QString leaveQuestion() {
       "QWebEnginePage", "Are you sure you want to leave this page? Changes that you made may not be saved.");
 }
 
-QString BlockedPageHtml(const QUrl& url, HostList list) {
-  const QString listName = list == HostList::User ? QStringLiteral("你的拦截列表 blocked-hosts.conf")
-                                                  : QStringLiteral("EasyList（webext-ublock-origin-chromium）");
-  return QStringLiteral(
-             "<!doctype html><meta charset=utf-8><title>已拦截：%1</title>"
-             "<body style='font-family:sans-serif;margin:2em'><h3>已拦截</h3>"
-             "<p>Zedade 没有打开 <b>%1</b>：这个主机在%2中。</p></body>")
-      .arg(url.host(QUrl::FullyEncoded).toHtmlEscaped(), listName);
-}
-
 }  // namespace
 
 // Keeps drags that began outside the browser's own page away from the page and its navigation. It
@@ -136,10 +126,14 @@ HtmlViewer::HtmlViewer(QWidget* parent) : QWebEngineView(parent) {
   page->setUrlRequestInterceptor(m_requestWatch);
   // A page whose host is blocked failed to load: the program's own page says why, once the engine
   // is done with the failed load.
-  connect(page, &QWebEnginePage::loadingChanged, this, [page](const QWebEngineLoadingInfo& info) {
+  connect(page, &QWebEnginePage::loadingChanged, this, [this, page](const QWebEngineLoadingInfo& info) {
     if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus) return;
-    if (const std::optional<HostList> list = RequestWatch::BlockedBy(info.url())) {
-      QTimer::singleShot(0, page, [page, html = BlockedPageHtml(info.url(), *list)] { page->showOwnPage(html); });
+    const std::shared_ptr<const RequestFilter> filter = m_requestWatch->requestFilter();
+    if (!filter || !filter->blockedPageHtml) return;
+    const std::string host = info.url().host(QUrl::FullyEncoded).toStdString();
+    if (const std::optional<HostList> list = filter->hosts.blockedBy(host)) {
+      const QString html = QString::fromStdString(filter->blockedPageHtml(host, *list));
+      QTimer::singleShot(0, page, [page, html] { page->showOwnPage(html); });
     }
   });
   connect(m_requestWatch, &RequestWatch::mediaRequested, this, [this](const QUrl& url, const QUrl& pageUrl) {
@@ -187,6 +181,12 @@ bool HtmlViewer::setAddress(const Text& address) {
   return true;
 }
 
+void HtmlViewer::setRequestFilter(const std::shared_ptr<const RequestFilter>& filter) {
+  m_requestWatch->setRequestFilter(filter);
+  // The profile's watch stops what no page's watch sees; every browser has the program's one filter.
+  RequestWatch::OfProfile(*page()->profile())->setRequestFilter(filter);
+}
+
 void HtmlViewer::setNewWindowHandler(NewWindowHandler handler) {
   m_newWindowHandler = std::move(handler);
   page()->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, bool(m_newWindowHandler));
@@ -195,6 +195,7 @@ void HtmlViewer::setNewWindowHandler(NewWindowHandler handler) {
 QWebEngineView* HtmlViewer::openPopup() {
   auto* popup = new HtmlViewer(nullptr);
   popup->m_popups = m_popups;
+  popup->setRequestFilter(m_requestWatch->requestFilter());
   ++m_popups->open;
   connect(popup, &QObject::destroyed, [count = m_popups] { --count->open; });
   popup->setAttribute(Qt::WA_DeleteOnClose);

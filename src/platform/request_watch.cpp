@@ -1,31 +1,20 @@
 #include "platform/request_watch.h"
 
+#include <QWebEngineProfile>
+
 #include "platform/media_request.h"
 
 namespace zedade {
-namespace {
 
-std::shared_ptr<const HostFilter>& filterSlot() {
-  static std::shared_ptr<const HostFilter> filter;
-  return filter;
-}
-
-}  // namespace
-
-void RequestWatch::SetHostFilter(std::shared_ptr<const HostFilter> filter) { filterSlot() = std::move(filter); }
-
-std::optional<HostList> RequestWatch::BlockedBy(const QUrl& url) {
-  const std::shared_ptr<const HostFilter>& filter = filterSlot();
-  if (!filter) return std::nullopt;
-  return filter->blockedBy(url.host(QUrl::FullyEncoded).toStdString());
+RequestWatch* RequestWatch::OfProfile(const QWebEngineProfile& profile) {
+  return profile.findChild<RequestWatch*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 void RequestWatch::interceptRequest(QWebEngineUrlRequestInfo& info) {
   const bool topFrame = info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame;
   if (m_scope == Scope::Profile && !topFrame) return;
-  if (const std::shared_ptr<const HostFilter>& filter = filterSlot()) {
-    const std::string host = info.requestUrl().host(QUrl::FullyEncoded).toStdString();
-    if (const std::optional<HostList> list = filter->blockedBy(host)) {
+  if (const std::shared_ptr<const RequestFilter> filter = m_filter.lock()) {
+    if (filter->hosts.blockedBy(info.requestUrl().host(QUrl::FullyEncoded).toStdString())) {
       info.block(true);
       ++m_blockedRequests;
       return;
@@ -34,9 +23,7 @@ void RequestWatch::interceptRequest(QWebEngineUrlRequestInfo& info) {
   if (m_scope == Scope::Profile) return;
   const bool media = info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMedia ||
                      IsStreamPath(info.requestUrl().path(QUrl::FullyEncoded).toStdString());
-  if (!media) return;
-  ++m_mediaRequests;
-  emit mediaRequested(info.requestUrl(), info.firstPartyUrl());
+  if (media) emit mediaRequested(info.requestUrl(), info.firstPartyUrl());
 }
 
 }  // namespace zedade

@@ -8,6 +8,8 @@
 
 #include "platform/host_filter.h"
 
+class QWebEngineProfile;
+
 namespace zedade {
 
 // Watches the requests of one page (every frame and worker of it): the place where the program
@@ -29,13 +31,15 @@ class RequestWatch final : public QWebEngineUrlRequestInterceptor {
 
   void interceptRequest(QWebEngineUrlRequestInfo& info) override;
 
-  int mediaRequestsSeen() const { return m_mediaRequests; }
   int blockedRequests() const { return m_blockedRequests; }
 
-  // The filter that every watch consults; set at start, before the first page loads.
-  static void SetHostFilter(std::shared_ptr<const HostFilter> filter);
-  // The list of that filter that blocks the address's host, if any.
-  static std::optional<HostList> BlockedBy(const QUrl& url);
+  // The filter this watch holds; none until set. The watch holds it weakly: whoever made the filter
+  // (the program's start lists) keeps it alive.
+  void setRequestFilter(const std::shared_ptr<const RequestFilter>& filter) { m_filter = filter; }
+  std::shared_ptr<const RequestFilter> requestFilter() const { return m_filter.lock(); }
+
+  // The watch on `profile`'s top-frame requests (Scope::Profile), made with the profile.
+  static RequestWatch* OfProfile(const QWebEngineProfile& profile);
 
  signals:
   // `url` was requested as media; `page` is the address of the page that asked (its top frame).
@@ -43,7 +47,7 @@ class RequestWatch final : public QWebEngineUrlRequestInterceptor {
 
  private:
   Scope m_scope;
-  int m_mediaRequests = 0;
+  std::weak_ptr<const RequestFilter> m_filter;
   int m_blockedRequests = 0;
 };
 

@@ -93,6 +93,8 @@ void LineCheck::startNext() {
     r->id = item.id;
     r->page = new Page(nullptr);
     r->watch = new RequestWatch(r->page);
+    r->watch->setRequestFilter(m_filter);
+    RequestWatch::OfProfile(*r->page->profile())->setRequestFilter(m_filter);
     r->page->setUrlRequestInterceptor(r->watch);
     connect(r->watch, &RequestWatch::mediaRequested, this, [this, r] {
       finish(r, {LineVerdictKind::Video, LoadFailure::None, 0});

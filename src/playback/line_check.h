@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/host_filter.h"
 #include "platform/text.h"
 #include "playback/line_verdict.h"
 
@@ -33,6 +34,9 @@ class LineCheck final : public QObject {
   explicit LineCheck(QObject* parent = nullptr);
   ~LineCheck() override;
 
+  // The hosts the check pages may not reach; none until set.
+  void setRequestFilter(std::shared_ptr<const RequestFilter> filter) { m_filter = std::move(filter); }
+
   // Checks `items` in their order; a check that is running is stopped first.
   void start(std::vector<Item> items);
   // Stops every page; lines not finished get no verdict. Emits finished().
@@ -52,6 +56,7 @@ class LineCheck final : public QObject {
   void startNext();
   void finish(Running* which, LineVerdict verdict);
 
+  std::shared_ptr<const RequestFilter> m_filter;
   std::deque<Item> m_waiting;
   std::vector<std::unique_ptr<Running>> m_running;
 };

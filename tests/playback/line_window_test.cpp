@@ -22,14 +22,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <memory>
 #include <mutex>
+#include <optional>
 
 #include "config_test_support.h"
 #include "mini_http_server.h"
 #include "platform/html_viewer.h"
 #include "playback/line_check.h"
 #include "playback/line_window.h"
-#include "playback/personal_lines.h"
 #include "qt_wait.h"
 #include "raw_server.h"
 
@@ -103,7 +104,6 @@ class LineWindowTest : public ::testing::Test {
   }
   void TearDown() override {
     delete LineWindow::current();
-    ThePersonalLines() = PersonalLines();
   }
 
   std::string line(const char* path) const {
@@ -112,12 +112,11 @@ class LineWindowTest : public ::testing::Test {
 
   LineWindow* open(const std::string& fileText) {
     folder.write("zedade/lines.conf", fileText);
-    ThePersonalLines() = PersonalLines(ReadLinesFile(path));
     const std::string plain = line("/plain/");
-    LineWindow::Context context{
-        {{"万能解析", plain, {}}, {"备用解析", plain, {}}, {"暂时停用", plain, {}}, {"全网解析", plain, {}}},
-        "http://v.example.com/start.html"};
-    LineWindow* window = LineWindow::Open(context);
+    lists.emplace(
+        ButtonLines{{"万能解析", plain, {}}, {"备用解析", plain, {}}, {"暂时停用", plain, {}}, {"全网解析", plain, {}}},
+        PersonalLines(ReadLinesFile(path)), std::make_shared<RequestFilter>());
+    LineWindow* window = LineWindow::Open({*lists, "http://v.example.com/start.html"});
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
     return window;
   }
@@ -130,6 +129,7 @@ class LineWindowTest : public ::testing::Test {
   standin::MiniHttpServer server;
   TempFolder folder;
   std::string path;
+  std::optional<StartLists> lists;
   std::mutex mutex;
   std::vector<std::string> targets;
 };
@@ -149,7 +149,7 @@ TEST_F(LineWindowTest, EachChangeIsWrittenAtOnceKeepingTheComments) {
   EXPECT_FALSE(window->removeLine(1));
   EXPECT_EQ(ReadWholeFile(path), "# backup\nB = " + b + "\n# my lines\nC2 = https://c.example.org/?v=\n");
   EXPECT_EQ(column(*window->table(), 0), (QStringList{"万能解析", "备用解析", "暂时停用", "全网解析", "B", "C2"}));
-  EXPECT_EQ(ThePersonalLines().lines().size(), 2u);
+  EXPECT_EQ(lists->personalLines.lines().size(), 2u);
 }
 
 TEST_F(LineWindowTest, ImportsNewNamesAndExportsTheList) {
@@ -160,8 +160,8 @@ TEST_F(LineWindowTest, ImportsNewNamesAndExportsTheList) {
   EXPECT_NE(report.find("导入 1 条线路"), std::string::npos) << report;
   EXPECT_NE(report.find("1 条名称已有"), std::string::npos) << report;
   EXPECT_NE(report.find("other.conf:3"), std::string::npos) << report;
-  ASSERT_EQ(ThePersonalLines().lines().size(), 2u);
-  EXPECT_EQ(ThePersonalLines().lines()[1].name, "N");
+  ASSERT_EQ(lists->personalLines.lines().size(), 2u);
+  EXPECT_EQ(lists->personalLines.lines()[1].name, "N");
 
   const std::string exported = folder.file("out/exported.conf");
   EXPECT_FALSE(window->exportTo(exported));
