@@ -29,8 +29,7 @@ std::function<void(int)> g_freeGlobalsObserver;
 
 }  // namespace
 
-Program::Program(Addresses addresses, StartLists lists)
-    : m_addresses(std::move(addresses)), m_lists(std::move(lists)) {
+Program::Program(Addresses addresses, StartLists lists) : m_addresses(std::move(addresses)), m_lists(std::move(lists)) {
   g_program = this;
 }
 

@@ -1,7 +1,6 @@
 #include "platform/html_viewer.h"
 
 #include <QChildEvent>
-#include <QCoreApplication>
 #include <QDropEvent>
 #include <QQuickWindow>
 #include <QTimer>
@@ -11,6 +10,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
+#include "platform/hardened_page.h"
 #include "platform/navigation_rule.h"
 #include "platform/qt_text.h"
 #include "platform/request_watch.h"
@@ -31,13 +31,6 @@ void drawBrowsersInSoftware() {
   if (QQuickWindow::sceneGraphBackend().isEmpty() && qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
   }
-}
-
-// The question Qt WebEngine asks through javaScriptConfirm when a page's beforeunload handler wants
-// the user to stay.
-QString leaveQuestion() {
-  return QCoreApplication::translate(
-      "QWebEnginePage", "Are you sure you want to leave this page? Changes that you made may not be saved.");
 }
 
 }  // namespace
@@ -68,17 +61,11 @@ class HtmlViewer::DropFilter final : public QObject {
   HtmlViewer* m_view;
 };
 
-// A page that keeps script dialogs silent, holds every navigation to the rule and routes new-window
-// requests through its view.
-class HtmlViewer::Page final : public QWebEnginePage {
+// The hardened page, with what a browser adds to it: pop-ups (through its view's new-window
+// handler) and the program's own page about a blocked host.
+class HtmlViewer::Page final : public HardenedPage {
  public:
-  Page(QWebEngineProfile* profile, HtmlViewer* view) : QWebEnginePage(profile, view), m_view(view) {
-    // Pages are never granted a permission (location, notifications, camera, microphone, screen
-    // capture, clipboard reading), and nobody is asked.
-    connect(this, &QWebEnginePage::featurePermissionRequested, this, [this](const QUrl& origin, Feature feature) {
-      setFeaturePermission(origin, feature, PermissionDeniedByUser);
-    });
-  }
+  Page(QWebEngineProfile* profile, HtmlViewer* view) : HardenedPage(profile, view), m_view(view) {}
 
   void showOwnPage(const QString& html) {
     m_ownPagePending = true;
@@ -86,24 +73,15 @@ class HtmlViewer::Page final : public QWebEnginePage {
   }
 
  protected:
-  void javaScriptAlert(const QUrl&, const QString&) override {}
-  // A silent browser answers every question "no", except a page's question whether to leave it: a
-  // page may run its beforeunload handler but may not keep the browser (or the program's buttons)
-  // from going elsewhere. (A page's own confirm() with that very text gets "yes" too; it learns nothing.)
-  bool javaScriptConfirm(const QUrl&, const QString& text) override { return text == leaveQuestion(); }
-  bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
-  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
-
-  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
     // The program's own page about a blocked host, set as HTML, arrives as a data: address.
     if (m_ownPagePending && isMainFrame && url.scheme() == QLatin1String("data")) {
       m_ownPagePending = false;
       return true;
     }
-    if (MayNavigate(url, isMainFrame)) return true;
-    emit m_view->navigationRefused(url);
-    return false;
+    return HardenedPage::acceptNavigationRequest(url, type, isMainFrame);
   }
+  void navigationRefused(const QUrl& url) override { emit m_view->navigationRefused(url); }
 
   QWebEnginePage* createWindow(WebWindowType) override {
     if (m_view->m_newWindowHandler && !m_view->m_newWindowHandler()) return nullptr;
@@ -130,8 +108,8 @@ HtmlViewer::HtmlViewer(QWidget* parent) : QWebEngineView(parent) {
     if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus) return;
     const std::shared_ptr<const RequestFilter> filter = m_requestWatch->requestFilter();
     if (!filter || !filter->blockedPageHtml) return;
-    const std::string host = info.url().host(QUrl::FullyEncoded).toStdString();
-    if (const std::optional<HostList> list = filter->hosts.blockedBy(host)) {
+    if (const std::optional<HostList> list = BlockedPageLoad(*m_requestWatch, *page->profile(), info.url())) {
+      const std::string host = info.url().host(QUrl::FullyEncoded).toStdString();
       const QString html = QString::fromStdString(filter->blockedPageHtml(host, *list));
       QTimer::singleShot(0, page, [page, html] { page->showOwnPage(html); });
     }

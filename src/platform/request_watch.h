@@ -3,8 +3,10 @@
 #include <QUrl>
 #include <QWebEngineUrlRequestInterceptor>
 
+#include <deque>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "platform/host_filter.h"
 
@@ -41,6 +43,10 @@ class RequestWatch final : public QWebEngineUrlRequestInterceptor {
   // The watch on `profile`'s top-frame requests (Scope::Profile), made with the profile.
   static RequestWatch* OfProfile(const QWebEngineProfile& profile);
 
+  // The list that blocked the top-frame request for `url`, when this watch blocked it (it keeps the
+  // latest few it blocked).
+  std::optional<HostList> blockedPage(const QUrl& url) const;
+
  signals:
   // `url` was requested as media; `page` is the address of the page that asked (its top frame).
   void mediaRequested(const QUrl& url, const QUrl& page);
@@ -49,6 +55,13 @@ class RequestWatch final : public QWebEngineUrlRequestInterceptor {
   Scope m_scope;
   std::weak_ptr<const RequestFilter> m_filter;
   int m_blockedRequests = 0;
+  std::deque<std::pair<QUrl, HostList>> m_blockedPages;  // newest last
 };
+
+// Whether the request filter stopped the load of `url` as the top frame of the page that
+// `pageWatch` watches, and which list did: the profile's watch sees a top frame first and blocks it
+// there (for a pop-up's first page the page's watch is not yet in place), else the page's own.
+std::optional<HostList> BlockedPageLoad(const RequestWatch& pageWatch, const QWebEngineProfile& profile,
+                                        const QUrl& url);
 
 }  // namespace zedade

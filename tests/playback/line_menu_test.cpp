@@ -163,7 +163,9 @@ TEST_F(LineMenuTest, AChoicePlaysThroughThatLineInTheButtonsBrowserOnce) {
   QGuiApplication::clipboard()->setText(QString::fromStdString(kPage));
   rightPress(*window->sparePlayButton());
   ASSERT_TRUE(waitUntil([&] { return OpenLineMenu(*window->sparePlayButton()) != nullptr; }));
-  entry(*OpenLineMenu(*window->sparePlayButton()), QStringLiteral("模板  (%1)").arg(QString::fromStdString(site.hostPort())))->trigger();
+  entry(*OpenLineMenu(*window->sparePlayButton()),
+        QStringLiteral("模板  (%1)").arg(QString::fromStdString(site.hostPort())))
+      ->trigger();
 
   EXPECT_EQ(window->spareAddressBox()->text().toStdString(), kPage);
   EXPECT_EQ(window->browser()->address(), "http://" + site.hostPort() + "/shaped/" + kPage + "/play");
@@ -179,7 +181,8 @@ TEST_F(LineMenuTest, AChoicePlaysThroughThatLineInTheButtonsBrowserOnce) {
   ASSERT_TRUE(full && QTest::qWaitForWindowExposed(full));
   rightPress(*full->playButton());
   ASSERT_TRUE(waitUntil([&] { return OpenLineMenu(*full->playButton()) != nullptr; }));
-  entry(*OpenLineMenu(*full->playButton()), QStringLiteral("快线  (%1)").arg(QString::fromStdString(site.hostPort())))->trigger();
+  entry(*OpenLineMenu(*full->playButton()), QStringLiteral("快线  (%1)").arg(QString::fromStdString(site.hostPort())))
+      ->trigger();
   EXPECT_EQ(full->browser()->address(), fast + kPage);
   EXPECT_EQ(full->addressBox()->text().toStdString(), kPage);
   EXPECT_EQ(window->browser()->address(), addresses.spareParser + kPage);

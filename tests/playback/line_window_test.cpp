@@ -1,7 +1,7 @@
 // The line window against real files and real pages: changes to the personal list are written to
 // its file at once, with its comments kept; import and export; and the check, whose verdicts come
 // from loopback pages that start a media request, show no media, refuse, answer 404 or never
-// answer (ended at the 20 s limit), at most two pages at a time, stoppable.
+// answer (ended at the check's time limit, shortened here), at most two pages at a time, stoppable.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -22,6 +22,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -102,9 +103,7 @@ class LineWindowTest : public ::testing::Test {
     server.start();
     path = folder.file("zedade/lines.conf");
   }
-  void TearDown() override {
-    delete LineWindow::current();
-  }
+  void TearDown() override { delete LineWindow::current(); }
 
   std::string line(const char* path) const {
     return "http://127.0.0.1:" + std::to_string(server.port()) + path + "?url=";
@@ -206,6 +205,8 @@ TEST_F(LineWindowTest, CheckShowsEachVerdictAsItArrivesWorkingLinesFirst) {
   QGuiApplication::clipboard()->setText(QStringLiteral("http://v.example.com/clip.html?id=7"));
   LineCheck* check = window->findChild<LineCheck*>();
   ASSERT_NE(check, nullptr);
+  const LineCheck::Limits limits{std::chrono::seconds(6), std::chrono::seconds(3)};
+  check->setLimits(limits);
 
   QElapsedTimer clock;
   clock.start();
@@ -231,7 +232,7 @@ TEST_F(LineWindowTest, CheckShowsEachVerdictAsItArrivesWorkingLinesFirst) {
   EXPECT_EQ(window->verdictTextOf(QStringLiteral("拒绝")).toStdString(), "打不开：连接被拒绝");
   EXPECT_EQ(window->verdictTextOf(QStringLiteral("丢失")).toStdString(), "打不开：HTTP 404");
   EXPECT_EQ(window->verdictTextOf(QStringLiteral("无应答")).toStdString(), "打不开：超时");
-  EXPECT_GE(silentEndedAt, 20000) << "a line that never answers is given its 20 s";
+  EXPECT_GE(silentEndedAt, limits.page.count()) << "a line that never answers is given its whole time limit";
 
   // Working lines first, then pages without video, then lines that do not open.
   const QStringList verdicts = column(*window->table(), 2);
