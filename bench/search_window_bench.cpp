@@ -90,8 +90,9 @@ class Bench {
   // Seconds per row added, or nothing when the search did not give exactly the expected rows.
   std::optional<double> run(const Case& c, std::string* why) {
     auto window = std::make_unique<zedade::ui::MainWindow>();
+    zedade::StartLists lists(zedade::ButtonLinesOf(m_addresses));
     zedade::SubclassTable table;
-    zedade::BindMainWindow(*window, m_addresses, table);
+    zedade::BindMainWindow(*window, m_addresses, lists, table);
     window->show();
     zedade::ui::ListView* list = window->resultList();
     PaintCounter counter;

@@ -10,7 +10,6 @@
 #include "playback/line_menu.h"
 #include "playback/line_window.h"
 #include "playback/new_window_guard.h"
-#include "playback/personal_lines.h"
 #include "playback/play_button.h"
 #include "search/search_handlers.h"
 #include "ui/full_parse_window.h"
@@ -22,13 +21,14 @@
 
 namespace zedade {
 
-void BindMainWindow(ui::MainWindow& window, const Addresses& addresses, SubclassTable& guardedWindows) {
+void BindMainWindow(ui::MainWindow& window, const Addresses& addresses, StartLists& lists,
+                    SubclassTable& guardedWindows) {
   struct PlayButton {
     QPushButton* button;
     QLineEdit* editBox;
     Line line;
   };
-  const ButtonLines lines = ButtonLinesOf(addresses);
+  const ButtonLines& lines = lists.buttonLines;
   const PlayButton playButtons[] = {
       {window.universalPlayButton(), window.universalAddressBox(), lines.universal},
       {window.backupPlayButton(), window.backupAddressBox(), lines.backup},
@@ -42,8 +42,9 @@ void BindMainWindow(ui::MainWindow& window, const Addresses& addresses, Subclass
     };
     QObject::connect(play.button, &QPushButton::clicked, &window,
                      [playThrough, line = play.line.address] { playThrough(line); });
-    AttachLineMenu(*play.button, {play.line, playThrough, [addresses] { OpenLineWindow(addresses); },
-                                  [&window] { return window.browser()->latestStream(); }, addresses.externalPlayer});
+    AttachLineMenu(*play.button,
+                   {play.line, lists, playThrough, [addresses, &lists] { OpenLineWindow(addresses, lists); },
+                    [&window] { return window.browser()->latestStream(); }, addresses.externalPlayer});
   }
   QObject::connect(window.siteTree(), &ui::TreeBox::selectionChanged, &window, [&window, addresses](int how) {
     ui::OnSiteTreeSelectionChanged(how, window.siteTree()->selectionIndex(), addresses);
@@ -59,28 +60,31 @@ void BindMainWindow(ui::MainWindow& window, const Addresses& addresses, Subclass
   ui::BindMainWindowTimers(window);
 
   HtmlViewer* browser = window.browser();
+  browser->setRequestFilter(lists.requestFilter);
   browser->setNewWindowHandler([browser] { return OpenNewWindowInPlace(*browser); });
   QObject::connect(window.fullParseButton(), &QPushButton::clicked, &window,
-                   [addresses] { OpenFullParseWindow(addresses); });
+                   [addresses, &lists] { OpenFullParseWindow(addresses, lists); });
 }
 
-void BindFullParseWindow(ui::FullParseWindow& window, const Addresses& addresses) {
+void BindFullParseWindow(ui::FullParseWindow& window, const Addresses& addresses, StartLists& lists) {
+  window.browser()->setRequestFilter(lists.requestFilter);
   const auto playThrough = [&window](const std::string& line) {
     PlayClipboardAddress(*window.addressBox(), *window.browser(), line);
   };
   QObject::connect(window.playButton(), &QPushButton::clicked, &window,
-                   [playThrough, line = addresses.fullParser] { playThrough(line); });
+                   [playThrough, line = lists.buttonLines.full.address] { playThrough(line); });
   AttachLineMenu(*window.playButton(),
-                 {ButtonLinesOf(addresses).full, playThrough, [addresses] { OpenLineWindow(addresses); },
+                 {lists.buttonLines.full, lists, playThrough, [addresses, &lists] { OpenLineWindow(addresses, lists); },
                   [&window] { return window.browser()->latestStream(); }, addresses.externalPlayer});
 }
 
-void OpenLineWindow(const Addresses& addresses) {
-  LineWindow::Open({ButtonLinesOf(addresses), addresses.startVideoPage});
+void OpenLineWindow(const Addresses& addresses, StartLists& lists) {
+  LineWindow::Open({lists, addresses.startVideoPage});
 }
 
-void OpenFullParseWindow(const Addresses& addresses) {
-  ui::FullParseWindow::Open([&addresses](ui::FullParseWindow& window) { BindFullParseWindow(window, addresses); });
+void OpenFullParseWindow(const Addresses& addresses, StartLists& lists) {
+  ui::FullParseWindow::Open(
+      [&addresses, &lists](ui::FullParseWindow& window) { BindFullParseWindow(window, addresses, lists); });
 }
 
 }  // namespace zedade

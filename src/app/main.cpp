@@ -23,8 +23,7 @@
 #include "platform/fatal.h"
 #include "platform/files.h"
 #include "platform/host_filter.h"
-#include "platform/request_watch.h"
-#include "playback/personal_lines.h"
+#include "playback/start_lists.h"
 #include "ui/main_window.h"
 
 namespace {
@@ -75,24 +74,27 @@ std::string absolutePath(const std::string& path) {
   return path.empty() ? path : std::filesystem::absolute(path).string();
 }
 
-// The personal line list and the request filter (the user's hosts, then the host rules of an
-// installed EasyList), read once; their problems join `problems`.
-void readPersonalLists(const std::string& linesPath, const std::string& blockedHostsPath,
-                       std::vector<std::string>& problems) {
+// What is read once at start besides the configuration: the personal line list and the request
+// filter (the user's hosts, then the host rules of an installed EasyList); their problems join
+// `problems`.
+zedade::StartLists readStartLists(const zedade::Addresses& addresses, const std::string& linesPath,
+                                  const std::string& blockedHostsPath, std::vector<std::string>& problems) {
   zedade::LinesFile personalLines = zedade::ReadLinesFile(linesPath);
   for (const zedade::ConfigProblem& problem : personalLines.problems) {
     problems.push_back(zedade::LinesProblemMessage(problem));
   }
-  zedade::ThePersonalLines() = zedade::PersonalLines(std::move(personalLines));
-  auto filter = std::make_shared<zedade::HostFilter>();
+  auto filter = std::make_shared<zedade::RequestFilter>();
+  filter->blockedPageHtml = zedade::BlockedPageHtml;
   const zedade::BlockedHostsFile blockedHosts = zedade::ReadBlockedHostsFile(blockedHostsPath);
   for (const zedade::ConfigProblem& problem : blockedHosts.problems) {
     problems.push_back(zedade::LinesProblemMessage(problem));
   }
-  for (const std::string& host : blockedHosts.hosts) filter->add(host, zedade::HostList::User);
+  for (const std::string& host : blockedHosts.hosts) filter->hosts.add(host, zedade::HostList::User);
   const zedade::UserFileRead easyList = zedade::ReadUserFile(zedade::kInstalledEasyList, zedade::kMaxEasyListBytes);
-  for (const std::string& host : zedade::EasyListHosts(easyList.bytes)) filter->add(host, zedade::HostList::EasyList);
-  zedade::RequestWatch::SetHostFilter(std::move(filter));
+  for (const std::string& host : zedade::EasyListHosts(easyList.bytes)) {
+    filter->hosts.add(host, zedade::HostList::EasyList);
+  }
+  return {zedade::ButtonLinesOf(addresses), zedade::PersonalLines(std::move(personalLines)), std::move(filter)};
 }
 
 }  // namespace
@@ -136,11 +138,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zedade: %s cannot be made; a second start will open a second window\n",
                  qPrintable(runningCopy.socketPath()));
   }
-  std::vector<std::string> problems = zedade::ProblemLines(configuration);
-  readPersonalLists(linesPath, blockedHostsPath, problems);
-  zedade::ReportProblemLines(problems);
   try {
-    zedade::Program program(zedade::Addresses::fromConfiguration(configuration));
+    const zedade::Addresses addresses = zedade::Addresses::fromConfiguration(configuration);
+    std::vector<std::string> problems = zedade::ProblemLines(configuration);
+    zedade::StartLists lists = readStartLists(addresses, linesPath, blockedHostsPath, problems);
+    zedade::ReportProblemLines(problems);
+    zedade::Program program(addresses, std::move(lists));
     return program.run();
   } catch (const std::bad_alloc&) {
     zedade::FatalError("Zedade could not start: out of memory.");

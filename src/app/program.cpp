@@ -29,7 +29,9 @@ std::function<void(int)> g_freeGlobalsObserver;
 
 }  // namespace
 
-Program::Program(Addresses addresses) : m_addresses(std::move(addresses)) { g_program = this; }
+Program::Program(Addresses addresses, StartLists lists) : m_addresses(std::move(addresses)), m_lists(std::move(lists)) {
+  g_program = this;
+}
 
 Program::~Program() {
   if (g_program == this) g_program = nullptr;
@@ -95,7 +97,7 @@ void Program::FreeGlobals() {
 }
 
 void Program::onMainWindowCreated(ui::MainWindow& window) {
-  BindMainWindow(window, m_addresses, m_state->subclassTable);
+  BindMainWindow(window, m_addresses, m_lists, m_state->subclassTable);
   m_state->currentVersion = Gbk(ProgramVersion());
   const AnnouncementCheckHooks hooks{
       [this] { runUpdateDownloadWindow(); },

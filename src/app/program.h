@@ -9,6 +9,7 @@
 
 #include "app/program_state.h"
 #include "config/addresses.h"
+#include "playback/start_lists.h"
 
 namespace zedade {
 
@@ -25,7 +26,7 @@ class Program final : public QObject {
   Q_OBJECT
 
  public:
-  explicit Program(Addresses addresses);
+  Program(Addresses addresses, StartLists lists);
   ~Program() override;
 
   // Start-up steps from InitGlobals on: loads the main window, runs the loop until no window of
@@ -52,6 +53,7 @@ class Program final : public QObject {
   [[noreturn]] void endOnUiThread(int exitCode);
 
   Addresses m_addresses;
+  StartLists m_lists;
   std::unique_ptr<ProgramState> m_state;
   // The update's size as the downloader reports it, from its thread; lives as long as the process,
   // like the context that the download's events reach.

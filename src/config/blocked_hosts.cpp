@@ -88,6 +88,25 @@ BlockedHostsFile ReadBlockedHostsFile(const std::string& path) {
 
 std::string UserBlockedHostsPath() { return UserFilePath("blocked-hosts.conf"); }
 
+std::string BlockedPageHtml(std::string_view host, HostList list) {
+  std::string shown;
+  for (const char c : host) {
+    switch (c) {
+      case '<': shown += "&lt;"; break;
+      case '>': shown += "&gt;"; break;
+      case '&': shown += "&amp;"; break;
+      case '\'': shown += "&#39;"; break;
+      case '"': shown += "&quot;"; break;
+      default: shown += c;
+    }
+  }
+  const std::string listName =
+      list == HostList::User ? "你的拦截列表 blocked-hosts.conf" : "EasyList（webext-ublock-origin-chromium）";
+  return "<!doctype html><meta charset=utf-8><title>已拦截：" + shown +
+         "</title><body style='font-family:sans-serif;margin:2em'><h3>已拦截</h3><p>Zedade 没有打开 <b>" + shown +
+         "</b>：这个主机在" + listName + "中。</p></body>";
+}
+
 std::vector<std::string> EasyListHosts(std::string_view text) {
   std::vector<std::string> hosts;
   forEachLine(text, [&](std::string_view raw, int) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config/user_config.h"
+#include "platform/host_filter.h"
 
 namespace zedade {
 
@@ -29,6 +30,10 @@ std::string UserBlockedHostsPath();
 // Why a line is not a host to block, or nothing: a name (letters, digits, '-', '_', dots) or an IP
 // address, without scheme, port or path.
 std::optional<std::string> ProblemWithBlockedHost(std::string_view host);
+
+// The page a browser shows in place of a page whose host `list` blocks (HTML, UTF-8): it names the
+// host and the list.
+std::string BlockedPageHtml(std::string_view host, HostList list);
 
 // The EasyList that Debian's webext-ublock-origin-chromium installs, read at start when present.
 inline constexpr char kInstalledEasyList[] =

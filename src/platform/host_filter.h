@@ -32,6 +32,13 @@ class HostFilter {
   std::unordered_map<std::string, HostList, Hash, std::equal_to<>> m_hosts;
 };
 
+// What the request watches stop, and the page a browser shows in place of a page they stopped (its
+// words are the lists' own, config/blocked_hosts.h; the browsers only show it).
+struct RequestFilter {
+  HostFilter hosts;
+  std::function<std::string(std::string_view host, HostList list)> blockedPageHtml;
+};
+
 // A host as the filter compares it: ASCII lower case, without one trailing dot or IPv6 brackets.
 std::string NormalizedHost(std::string_view host);
 // Whether a (normalized) host is an IPv4 or IPv6 address.

@@ -1,7 +1,6 @@
 #include "platform/html_viewer.h"
 
 #include <QChildEvent>
-#include <QCoreApplication>
 #include <QDropEvent>
 #include <QQuickWindow>
 #include <QTimer>
@@ -11,6 +10,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
+#include "platform/hardened_page.h"
 #include "platform/navigation_rule.h"
 #include "platform/qt_text.h"
 #include "platform/request_watch.h"
@@ -31,23 +31,6 @@ void drawBrowsersInSoftware() {
   if (QQuickWindow::sceneGraphBackend().isEmpty() && qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
   }
-}
-
-// The question Qt WebEngine asks through javaScriptConfirm when a page's beforeunload handler wants
-// the user to stay.
-QString leaveQuestion() {
-  return QCoreApplication::translate(
-      "QWebEnginePage", "Are you sure you want to leave this page? Changes that you made may not be saved.");
-}
-
-QString BlockedPageHtml(const QUrl& url, HostList list) {
-  const QString listName = list == HostList::User ? QStringLiteral("你的拦截列表 blocked-hosts.conf")
-                                                  : QStringLiteral("EasyList（webext-ublock-origin-chromium）");
-  return QStringLiteral(
-             "<!doctype html><meta charset=utf-8><title>已拦截：%1</title>"
-             "<body style='font-family:sans-serif;margin:2em'><h3>已拦截</h3>"
-             "<p>Zedade 没有打开 <b>%1</b>：这个主机在%2中。</p></body>")
-      .arg(url.host(QUrl::FullyEncoded).toHtmlEscaped(), listName);
 }
 
 }  // namespace
@@ -78,17 +61,11 @@ class HtmlViewer::DropFilter final : public QObject {
   HtmlViewer* m_view;
 };
 
-// A page that keeps script dialogs silent, holds every navigation to the rule and routes new-window
-// requests through its view.
-class HtmlViewer::Page final : public QWebEnginePage {
+// The hardened page, with what a browser adds to it: pop-ups (through its view's new-window
+// handler) and the program's own page about a blocked host.
+class HtmlViewer::Page final : public HardenedPage {
  public:
-  Page(QWebEngineProfile* profile, HtmlViewer* view) : QWebEnginePage(profile, view), m_view(view) {
-    // Pages are never granted a permission (location, notifications, camera, microphone, screen
-    // capture, clipboard reading), and nobody is asked.
-    connect(this, &QWebEnginePage::featurePermissionRequested, this, [this](const QUrl& origin, Feature feature) {
-      setFeaturePermission(origin, feature, PermissionDeniedByUser);
-    });
-  }
+  Page(QWebEngineProfile* profile, HtmlViewer* view) : HardenedPage(profile, view), m_view(view) {}
 
   void showOwnPage(const QString& html) {
     m_ownPagePending = true;
@@ -96,24 +73,15 @@ class HtmlViewer::Page final : public QWebEnginePage {
   }
 
  protected:
-  void javaScriptAlert(const QUrl&, const QString&) override {}
-  // A silent browser answers every question "no", except a page's question whether to leave it: a
-  // page may run its beforeunload handler but may not keep the browser (or the program's buttons)
-  // from going elsewhere. (A page's own confirm() with that very text gets "yes" too; it learns nothing.)
-  bool javaScriptConfirm(const QUrl&, const QString& text) override { return text == leaveQuestion(); }
-  bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
-  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
-
-  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
     // The program's own page about a blocked host, set as HTML, arrives as a data: address.
     if (m_ownPagePending && isMainFrame && url.scheme() == QLatin1String("data")) {
       m_ownPagePending = false;
       return true;
     }
-    if (MayNavigate(url, isMainFrame)) return true;
-    emit m_view->navigationRefused(url);
-    return false;
+    return HardenedPage::acceptNavigationRequest(url, type, isMainFrame);
   }
+  void navigationRefused(const QUrl& url) override { emit m_view->navigationRefused(url); }
 
   QWebEnginePage* createWindow(WebWindowType) override {
     if (m_view->m_newWindowHandler && !m_view->m_newWindowHandler()) return nullptr;
@@ -136,10 +104,14 @@ HtmlViewer::HtmlViewer(QWidget* parent) : QWebEngineView(parent) {
   page->setUrlRequestInterceptor(m_requestWatch);
   // A page whose host is blocked failed to load: the program's own page says why, once the engine
   // is done with the failed load.
-  connect(page, &QWebEnginePage::loadingChanged, this, [page](const QWebEngineLoadingInfo& info) {
+  connect(page, &QWebEnginePage::loadingChanged, this, [this, page](const QWebEngineLoadingInfo& info) {
     if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus) return;
-    if (const std::optional<HostList> list = RequestWatch::BlockedBy(info.url())) {
-      QTimer::singleShot(0, page, [page, html = BlockedPageHtml(info.url(), *list)] { page->showOwnPage(html); });
+    const std::shared_ptr<const RequestFilter> filter = m_requestWatch->requestFilter();
+    if (!filter || !filter->blockedPageHtml) return;
+    if (const std::optional<HostList> list = BlockedPageLoad(*m_requestWatch, *page->profile(), info.url())) {
+      const std::string host = info.url().host(QUrl::FullyEncoded).toStdString();
+      const QString html = QString::fromStdString(filter->blockedPageHtml(host, *list));
+      QTimer::singleShot(0, page, [page, html] { page->showOwnPage(html); });
     }
   });
   connect(m_requestWatch, &RequestWatch::mediaRequested, this, [this](const QUrl& url, const QUrl& pageUrl) {
@@ -187,6 +159,12 @@ bool HtmlViewer::setAddress(const Text& address) {
   return true;
 }
 
+void HtmlViewer::setRequestFilter(const std::shared_ptr<const RequestFilter>& filter) {
+  m_requestWatch->setRequestFilter(filter);
+  // The profile's watch stops what no page's watch sees; every browser has the program's one filter.
+  RequestWatch::OfProfile(*page()->profile())->setRequestFilter(filter);
+}
+
 void HtmlViewer::setNewWindowHandler(NewWindowHandler handler) {
   m_newWindowHandler = std::move(handler);
   page()->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, bool(m_newWindowHandler));
@@ -195,6 +173,7 @@ void HtmlViewer::setNewWindowHandler(NewWindowHandler handler) {
 QWebEngineView* HtmlViewer::openPopup() {
   auto* popup = new HtmlViewer(nullptr);
   popup->m_popups = m_popups;
+  popup->setRequestFilter(m_requestWatch->requestFilter());
   ++m_popups->open;
   connect(popup, &QObject::destroyed, [count = m_popups] { --count->open; });
   popup->setAttribute(Qt::WA_DeleteOnClose);

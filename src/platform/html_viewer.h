@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/host_filter.h"
 #include "platform/media_request.h"
 #include "platform/text.h"
 
@@ -45,6 +46,9 @@ class HtmlViewer : public QWebEngineView {
 
   // What the page of this browser requests (its media requests, for one).
   RequestWatch* requestWatch() const { return m_requestWatch; }
+  // The filter of this browser's requests (its pop-ups' too), which also gives the page shown in
+  // place of a blocked one; none until set.
+  void setRequestFilter(const std::shared_ptr<const RequestFilter>& filter);
   // The latest http(s) stream that a page of this browser asked for, if any.
   const std::optional<MediaStream>& latestStream() const { return m_latestStream; }
 

@@ -1,42 +1,59 @@
 #include "platform/request_watch.h"
 
+#include <QWebEngineProfile>
+
 #include "platform/media_request.h"
 
 namespace zedade {
 namespace {
 
-std::shared_ptr<const HostFilter>& filterSlot() {
-  static std::shared_ptr<const HostFilter> filter;
-  return filter;
-}
+// A few are enough: the record is read when the blocked load fails, moments later.
+constexpr size_t kKeptBlockedPages = 8;
+
+QUrl withoutFragment(const QUrl& url) { return url.adjusted(QUrl::RemoveFragment); }
 
 }  // namespace
 
-void RequestWatch::SetHostFilter(std::shared_ptr<const HostFilter> filter) { filterSlot() = std::move(filter); }
+RequestWatch* RequestWatch::OfProfile(const QWebEngineProfile& profile) {
+  return profile.findChild<RequestWatch*>(QString(), Qt::FindDirectChildrenOnly);
+}
 
-std::optional<HostList> RequestWatch::BlockedBy(const QUrl& url) {
-  const std::shared_ptr<const HostFilter>& filter = filterSlot();
-  if (!filter) return std::nullopt;
-  return filter->blockedBy(url.host(QUrl::FullyEncoded).toStdString());
+std::optional<HostList> RequestWatch::blockedPage(const QUrl& url) const {
+  const QUrl wanted = withoutFragment(url);
+  for (auto page = m_blockedPages.rbegin(); page != m_blockedPages.rend(); ++page) {
+    if (page->first == wanted) return page->second;
+  }
+  return std::nullopt;
+}
+
+std::optional<HostList> BlockedPageLoad(const RequestWatch& pageWatch, const QWebEngineProfile& profile,
+                                        const QUrl& url) {
+  if (const RequestWatch* profileWatch = RequestWatch::OfProfile(profile)) {
+    if (const std::optional<HostList> list = profileWatch->blockedPage(url)) return list;
+  }
+  return pageWatch.blockedPage(url);
 }
 
 void RequestWatch::interceptRequest(QWebEngineUrlRequestInfo& info) {
   const bool topFrame = info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame;
   if (m_scope == Scope::Profile && !topFrame) return;
-  if (const std::shared_ptr<const HostFilter>& filter = filterSlot()) {
-    const std::string host = info.requestUrl().host(QUrl::FullyEncoded).toStdString();
-    if (const std::optional<HostList> list = filter->blockedBy(host)) {
+  if (const std::shared_ptr<const RequestFilter> filter = m_filter.lock()) {
+    const std::optional<HostList> list =
+        filter->hosts.blockedBy(info.requestUrl().host(QUrl::FullyEncoded).toStdString());
+    if (list) {
       info.block(true);
       ++m_blockedRequests;
+      if (topFrame) {
+        m_blockedPages.emplace_back(withoutFragment(info.requestUrl()), *list);
+        if (m_blockedPages.size() > kKeptBlockedPages) m_blockedPages.pop_front();
+      }
       return;
     }
   }
   if (m_scope == Scope::Profile) return;
   const bool media = info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMedia ||
                      IsStreamPath(info.requestUrl().path(QUrl::FullyEncoded).toStdString());
-  if (!media) return;
-  ++m_mediaRequests;
-  emit mediaRequested(info.requestUrl(), info.firstPartyUrl());
+  if (media) emit mediaRequested(info.requestUrl(), info.firstPartyUrl());
 }
 
 }  // namespace zedade

@@ -3,10 +3,14 @@
 #include <QUrl>
 #include <QWebEngineUrlRequestInterceptor>
 
+#include <deque>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "platform/host_filter.h"
+
+class QWebEngineProfile;
 
 namespace zedade {
 
@@ -29,13 +33,19 @@ class RequestWatch final : public QWebEngineUrlRequestInterceptor {
 
   void interceptRequest(QWebEngineUrlRequestInfo& info) override;
 
-  int mediaRequestsSeen() const { return m_mediaRequests; }
   int blockedRequests() const { return m_blockedRequests; }
 
-  // The filter that every watch consults; set at start, before the first page loads.
-  static void SetHostFilter(std::shared_ptr<const HostFilter> filter);
-  // The list of that filter that blocks the address's host, if any.
-  static std::optional<HostList> BlockedBy(const QUrl& url);
+  // The filter this watch holds; none until set. The watch holds it weakly: whoever made the filter
+  // (the program's start lists) keeps it alive.
+  void setRequestFilter(const std::shared_ptr<const RequestFilter>& filter) { m_filter = filter; }
+  std::shared_ptr<const RequestFilter> requestFilter() const { return m_filter.lock(); }
+
+  // The watch on `profile`'s top-frame requests (Scope::Profile), made with the profile.
+  static RequestWatch* OfProfile(const QWebEngineProfile& profile);
+
+  // The list that blocked the top-frame request for `url`, when this watch blocked it (it keeps the
+  // latest few it blocked).
+  std::optional<HostList> blockedPage(const QUrl& url) const;
 
  signals:
   // `url` was requested as media; `page` is the address of the page that asked (its top frame).
@@ -43,8 +53,15 @@ class RequestWatch final : public QWebEngineUrlRequestInterceptor {
 
  private:
   Scope m_scope;
-  int m_mediaRequests = 0;
+  std::weak_ptr<const RequestFilter> m_filter;
   int m_blockedRequests = 0;
+  std::deque<std::pair<QUrl, HostList>> m_blockedPages;  // newest last
 };
+
+// Whether the request filter stopped the load of `url` as the top frame of the page that
+// `pageWatch` watches, and which list did: the profile's watch sees a top frame first and blocks it
+// there (for a pop-up's first page the page's watch is not yet in place), else the page's own.
+std::optional<HostList> BlockedPageLoad(const RequestWatch& pageWatch, const QWebEngineProfile& profile,
+                                        const QUrl& url);
 
 }  // namespace zedade

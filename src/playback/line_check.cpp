@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "platform/hardened_page.h"
 #include "platform/html_viewer.h"
 #include "platform/navigation_rule.h"
 #include "platform/request_watch.h"
@@ -28,30 +29,9 @@ LoadErrorDomain domainOf(QWebEngineLoadingInfo::ErrorDomain domain) {
 
 }  // namespace
 
-// A page that nobody sees: silent, held to the navigation rule, without windows or permissions.
-class LineCheck::Page final : public QWebEnginePage {
- public:
-  explicit Page(QObject* parent) : QWebEnginePage(HtmlViewer::sharedProfile(), parent) {
-    setAudioMuted(true);
-    connect(this, &QWebEnginePage::featurePermissionRequested, this, [this](const QUrl& origin, Feature feature) {
-      setFeaturePermission(origin, feature, PermissionDeniedByUser);
-    });
-  }
-
- protected:
-  void javaScriptAlert(const QUrl&, const QString&) override {}
-  bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
-  bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
-  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
-  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
-    return MayNavigate(url, isMainFrame);
-  }
-  QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
-};
-
 struct LineCheck::Running {
   int id = 0;
-  Page* page = nullptr;           // deleted by the check
+  HardenedPage* page = nullptr;   // deleted by the check
   RequestWatch* watch = nullptr;  // the page's child
   QTimer limit;
   QTimer mediaWait;
@@ -91,15 +71,22 @@ void LineCheck::startNext() {
     auto running = std::make_unique<Running>();
     Running* r = running.get();
     r->id = item.id;
-    r->page = new Page(nullptr);
+    // The browsers' hardened page on their profile, unlike theirs muted (nobody sees or hears it)
+    // and, as the hardened page is, without pop-ups.
+    r->page = new HardenedPage(HtmlViewer::sharedProfile());
+    r->page->setAudioMuted(true);
     r->watch = new RequestWatch(r->page);
+    r->watch->setRequestFilter(m_filter);
+    RequestWatch::OfProfile(*r->page->profile())->setRequestFilter(m_filter);
     r->page->setUrlRequestInterceptor(r->watch);
     connect(r->watch, &RequestWatch::mediaRequested, this, [this, r] {
       finish(r, {LineVerdictKind::Video, LoadFailure::None, 0});
     });
     connect(r->page, &QWebEnginePage::loadingChanged, this, [this, r](const QWebEngineLoadingInfo& info) {
       if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
-        const LoadFailure failure = FailureOfLoadError(domainOf(info.errorDomain()), info.errorCode());
+        const bool blocked = BlockedPageLoad(*r->watch, *r->page->profile(), info.url()).has_value();
+        const LoadFailure failure =
+            blocked ? LoadFailure::Blocked : FailureOfLoadError(domainOf(info.errorDomain()), info.errorCode());
         finish(r, {LineVerdictKind::CannotOpen, failure, info.errorCode()});
       } else if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus && !info.isErrorPage() && !r->opened) {
         r->opened = true;
@@ -111,10 +98,10 @@ void LineCheck::startNext() {
                           : LineVerdict{LineVerdictKind::CannotOpen, LoadFailure::TimedOut, 0});
     };
     r->limit.setSingleShot(true);
-    r->limit.setInterval(kTimeLimit);
+    r->limit.setInterval(m_limits.page);
     connect(&r->limit, &QTimer::timeout, this, timedOut);
     r->mediaWait.setSingleShot(true);
-    r->mediaWait.setInterval(kMediaWait);
+    r->mediaWait.setInterval(m_limits.mediaWait);
     connect(&r->mediaWait, &QTimer::timeout, this, timedOut);
     m_running.push_back(std::move(running));
     emit lineStarted(item.id);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/host_filter.h"
 #include "platform/text.h"
 #include "playback/line_verdict.h"
 
@@ -14,8 +15,8 @@ namespace zedade {
 
 // Checks parsing lines by loading each one's play address in a page of its own that nobody sees:
 // muted, off the record (the browsers' profile), held to the navigation rule, without pop-ups,
-// downloads or permissions. At most kAtOnce pages load at a time, each for at most kTimeLimit. A
-// line plays when its page makes a media request; a page that opened waits kMediaWait for one.
+// downloads or permissions. At most kAtOnce pages load at a time, each for at most its time limit. A
+// line plays when its page makes a media request; a page that opened waits a while for one.
 // Everything runs on the user-interface thread without blocking it.
 class LineCheck final : public QObject {
   Q_OBJECT
@@ -27,11 +28,19 @@ class LineCheck final : public QObject {
   };
 
   static constexpr int kAtOnce = 2;
-  static constexpr std::chrono::milliseconds kTimeLimit{20000};
-  static constexpr std::chrono::milliseconds kMediaWait{8000};
+  // How long a check waits: for a page as a whole, and, once it opened, for its first media request.
+  struct Limits {
+    std::chrono::milliseconds page{20000};
+    std::chrono::milliseconds mediaWait{8000};
+  };
 
   explicit LineCheck(QObject* parent = nullptr);
   ~LineCheck() override;
+
+  // The hosts the check pages may not reach; none until set.
+  void setRequestFilter(std::shared_ptr<const RequestFilter> filter) { m_filter = std::move(filter); }
+  // Takes effect for the pages started after it.
+  void setLimits(Limits limits) { m_limits = limits; }
 
   // Checks `items` in their order; a check that is running is stopped first.
   void start(std::vector<Item> items);
@@ -47,11 +56,12 @@ class LineCheck final : public QObject {
   void finished();
 
  private:
-  class Page;
   struct Running;
   void startNext();
   void finish(Running* which, LineVerdict verdict);
 
+  std::shared_ptr<const RequestFilter> m_filter;
+  Limits m_limits;
   std::deque<Item> m_waiting;
   std::vector<std::unique_ptr<Running>> m_running;
 };

@@ -5,17 +5,14 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QPointer>
 #include <QPushButton>
 
 #include "config/line_address.h"
-#include "playback/personal_lines.h"
 #include "playback/player_launch.h"
+#include "playback/start_lists.h"
 
 namespace zedade {
 namespace {
-
-QPointer<QMenu> g_openMenu;
 
 void showMenu(QPushButton& button, const LineMenuActions& actions, const QPoint& globalPosition) {
   auto* menu = new QMenu(&button);
@@ -30,7 +27,7 @@ void showMenu(QPushButton& button, const LineMenuActions& actions, const QPoint&
   QAction* own = addLine(actions.ownLine, QString::fromStdString(actions.ownLine.name));
   own->setCheckable(true);
   own->setChecked(true);
-  for (const Line& line : ThePersonalLines().lines()) {
+  for (const Line& line : actions.lists.personalLines.lines()) {
     addLine(line, QStringLiteral("%1  (%2)")
                       .arg(QString::fromStdString(line.name), QString::fromStdString(LineHost(line.address))));
   }
@@ -49,7 +46,6 @@ void showMenu(QPushButton& button, const LineMenuActions& actions, const QPoint&
   menu->addSeparator();
   QAction* manage = menu->addAction(QStringLiteral("线路管理…"));
   QObject::connect(manage, &QAction::triggered, menu, [manageLines = actions.manageLines] { manageLines(); });
-  g_openMenu = menu;
   menu->popup(globalPosition);
 }
 
@@ -94,6 +90,11 @@ void AttachLineMenu(QPushButton& button, LineMenuActions actions) {
   button.installEventFilter(new MenuTrigger(button, std::move(actions)));
 }
 
-QMenu* OpenLineMenu() { return g_openMenu && g_openMenu->isVisible() ? g_openMenu.data() : nullptr; }
+QMenu* OpenLineMenu(const QWidget& button) {
+  for (QMenu* menu : button.findChildren<QMenu*>(QStringLiteral("lineMenu"), Qt::FindDirectChildrenOnly)) {
+    if (menu->isVisible()) return menu;
+  }
+  return nullptr;
+}
 
 }  // namespace zedade

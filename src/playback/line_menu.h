@@ -9,12 +9,16 @@
 
 class QMenu;
 class QPushButton;
+class QWidget;
 
 namespace zedade {
+
+struct StartLists;
 
 // What a play button's line menu offers.
 struct LineMenuActions {
   Line ownLine;                                              // the button's own line, shown first and marked
+  const StartLists& lists;                                   // its personal lines, as they stand at opening
   std::function<void(const std::string& line)> play;         // plays the clipboard's address through a line
   std::function<void()> manageLines;                         // opens the line window
   std::function<std::optional<MediaStream>()> latestStream;  // the button's browser's latest stream
@@ -28,7 +32,7 @@ struct LineMenuActions {
 // through it once; the button keeps its own line.
 void AttachLineMenu(QPushButton& button, LineMenuActions actions);
 
-// The menu opened last, while it is open (for tests); null otherwise.
-QMenu* OpenLineMenu();
+// The line menu of `button` while it is open; null otherwise.
+QMenu* OpenLineMenu(const QWidget& button);
 
 }  // namespace zedade

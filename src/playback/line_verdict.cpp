@@ -51,14 +51,12 @@ LoadFailure FailureOfLoadError(LoadErrorDomain domain, int code) {
   constexpr int kConnectionRefused = -102;
   constexpr int kTimedOut = -7;
   constexpr int kConnectionTimedOut = -118;
-  constexpr int kBlockedByClient = -20;
   switch (domain) {
     case LoadErrorDomain::Dns: return LoadFailure::NameNotFound;
     case LoadErrorDomain::Certificate: return LoadFailure::Tls;
     case LoadErrorDomain::HttpStatus: return LoadFailure::HttpStatus;
     default: break;
   }
-  if (code == kBlockedByClient) return LoadFailure::Blocked;
   if (code == kNameNotResolved) return LoadFailure::NameNotFound;
   if (code == kConnectionRefused) return LoadFailure::Refused;
   if (code == kTimedOut || code == kConnectionTimedOut) return LoadFailure::TimedOut;

@@ -33,7 +33,8 @@ std::string LoadFailureText(const LineVerdict& verdict);
 // lines that do not open; a line not (yet) checked last.
 int VerdictRank(const LineVerdict* verdict);
 
-// The failure for the engine's error of a failed load: its kind of error (domain) and number.
+// The failure for the engine's error of a failed load: its kind of error (domain) and number. A load
+// the request filter stopped is known from the filter's own record (BlockedPageLoad), not from here.
 enum class LoadErrorDomain { Internal, Connection, Certificate, Http, Dns, HttpStatus, Other };
 LoadFailure FailureOfLoadError(LoadErrorDomain domain, int code);
 

@@ -84,6 +84,7 @@ LineWindow::LineWindow(Context context) : m_context(std::move(context)) {
   connect(m_table, &QTableWidget::cellDoubleClicked, this, [this] { onEdit(); });
 
   m_check = new LineCheck(this);
+  m_check->setRequestFilter(m_context.lists.requestFilter);
   connect(m_check, &LineCheck::lineStarted, this, [this](int id) {
     if (Row* row = rowById(id)) row->check = Row::Check::Running;
     refreshTable();
@@ -91,10 +92,10 @@ LineWindow::LineWindow(Context context) : m_context(std::move(context)) {
   connect(m_check, &LineCheck::lineChecked, this, &LineWindow::onLineChecked);
   connect(m_check, &LineCheck::finished, this, &LineWindow::onCheckFinished);
 
-  for (const Line& line : m_context.buttonLines.all())
+  for (const Line& line : m_context.lists.buttonLines.all())
     m_rows.push_back({m_nextId++, line, true, std::nullopt, Row::Check::Idle});
   reloadPersonal();
-  const std::string file = ThePersonalLines().file();
+  const std::string file = m_context.lists.personalLines.file();
   m_status->setText(file.empty() ? QStringLiteral("个人线路没有文件（找不到主目录）")
                                  : QStringLiteral("个人线路保存在 %1").arg(QString::fromLocal8Bit(file.c_str())));
 }
@@ -134,7 +135,7 @@ void LineWindow::reloadPersonal() {
   for (Row& row : m_rows) {
     if (row.builtIn) rows.push_back(row);
   }
-  for (const Line& line : ThePersonalLines().lines()) {
+  for (const Line& line : m_context.lists.personalLines.lines()) {
     const auto same = std::find_if(m_rows.begin(), m_rows.end(), [&](const Row& row) {
       return !row.builtIn && row.line.name == line.name && row.line.address == line.address;
     });
@@ -147,7 +148,7 @@ void LineWindow::reloadPersonal() {
 }
 
 std::optional<std::string> LineWindow::replacePersonal(const std::vector<Line>& lines) {
-  if (auto problem = ThePersonalLines().replace(lines)) return problem;
+  if (auto problem = m_context.lists.personalLines.replace(lines)) return problem;
   m_sortByVerdict = false;  // the list's own order again
   reloadPersonal();
   return std::nullopt;

@@ -11,7 +11,7 @@
 #include "config/lines_file.h"
 #include "platform/text.h"
 #include "playback/line_verdict.h"
-#include "playback/personal_lines.h"
+#include "playback/start_lists.h"
 
 class QLabel;
 class QLineEdit;
@@ -32,8 +32,8 @@ class LineWindow final : public QWidget {
 
  public:
   struct Context {
-    ButtonLines buttonLines;
-    Text startVideoPage;
+    StartLists& lists;    // the buttons' lines are shown, the personal list is changed, the filter holds
+    Text startVideoPage;  // checked through each line when the clipboard is empty
   };
 
   explicit LineWindow(Context context);

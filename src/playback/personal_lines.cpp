@@ -1,6 +1,5 @@
 #include "playback/personal_lines.h"
 
-#include "config/addresses.h"
 #include "platform/atomic_file.h"
 
 namespace zedade {
@@ -15,18 +14,6 @@ std::optional<std::string> PersonalLines::replace(const std::vector<Line>& lines
   LinesFile written = LinesFromText(m_file.file, text);
   m_file = std::move(written);
   return std::nullopt;
-}
-
-PersonalLines& ThePersonalLines() {
-  static PersonalLines lines;
-  return lines;
-}
-
-ButtonLines ButtonLinesOf(const Addresses& addresses) {
-  return {{"万能解析", addresses.universalParser, std::nullopt},
-          {"备用解析", addresses.backupParser, std::nullopt},
-          {"暂时停用", addresses.spareParser, std::nullopt},
-          {"全网解析", addresses.fullParser, std::nullopt}};
 }
 
 }  // namespace zedade

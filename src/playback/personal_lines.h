@@ -8,10 +8,8 @@
 
 namespace zedade {
 
-struct Addresses;
-
-// The personal list as the program holds it: read once at start, changed only from the line window,
-// which writes the file at each change.
+// The personal list as the program holds it: read once at start (StartLists holds the one copy),
+// changed only from the line window, which writes the file at each change.
 class PersonalLines {
  public:
   PersonalLines() = default;
@@ -28,20 +26,5 @@ class PersonalLines {
  private:
   LinesFile m_file;
 };
-
-// The program's personal list; empty until the program (or a test) sets it.
-PersonalLines& ThePersonalLines();
-
-// The four play buttons' own lines, named by their buttons: 万能解析, 备用解析, 暂时停用 (main
-// window) and 全网解析 (the full parse window).
-struct ButtonLines {
-  Line universal;
-  Line backup;
-  Line spare;
-  Line full;
-
-  std::vector<Line> all() const { return {universal, backup, spare, full}; }
-};
-ButtonLines ButtonLinesOf(const Addresses& addresses);
 
 }  // namespace zedade

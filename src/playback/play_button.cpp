@@ -2,17 +2,17 @@
 
 #include <QLineEdit>
 
+#include "config/line_address.h"
 #include "platform/clipboard.h"
 #include "platform/html_viewer.h"
 #include "platform/qt_text.h"
-#include "playback/play_address.h"
 
 namespace zedade {
 
 void PlayClipboardAddress(QLineEdit& editBox, HtmlViewer& browser, const std::string& prefix) {
   editBox.setText(ToQString(ReadClipboardText()));
   const Text pageAddress = FromQString(editBox.text());
-  browser.setAddress(PlayAddress(prefix, pageAddress));
+  browser.setAddress(LinePlayAddress(prefix, pageAddress));
 }
 
 }  // namespace zedade

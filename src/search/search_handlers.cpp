@@ -5,10 +5,10 @@
 
 #include <utility>
 
+#include "config/line_address.h"
 #include "platform/html_viewer.h"
 #include "platform/http_client.h"
 #include "platform/qt_text.h"
-#include "playback/play_address.h"
 #include "search/hit_column.h"
 #include "search/search_rows.h"
 #include "ui/list_view.h"
@@ -28,7 +28,7 @@ void RunSearch(ui::MainWindow& window, const Addresses& addresses) {
   cells.reserve(rows.size());
   for (const SearchRow& row : rows) cells.push_back({Text(), row.address, row.title});  // column 0 stays empty
   window.resultList()->appendRows(cells);
-  window.browser()->setAddress(PlayAddress(addresses.universalParser, FromQString(box->text())));
+  window.browser()->setAddress(LinePlayAddress(addresses.universalParser, FromQString(box->text())));
 }
 
 void OnResultListPressed(ui::MainWindow& window, const Addresses& addresses, int x) {
@@ -38,7 +38,7 @@ void OnResultListPressed(ui::MainWindow& window, const Addresses& addresses, int
   QLineEdit* box = window.searchBox();
   const int column = HitColumn(list->outerWidth(), widths, x);
   if (column >= 0) box->setText(ToQString(list->cellText(list->lowestSelectedRow(), column)));
-  window.browser()->setAddress(PlayAddress(addresses.universalParser, FromQString(box->text())));
+  window.browser()->setAddress(LinePlayAddress(addresses.universalParser, FromQString(box->text())));
 }
 
 }  // namespace zedade

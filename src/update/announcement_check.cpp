@@ -2,13 +2,13 @@
 
 #include <QLabel>
 
+#include "config/line_address.h"
 #include "platform/html_viewer.h"
 #include "platform/http_client.h"
 #include "platform/message_box.h"
 #include "platform/qt_text.h"
 #include "platform/shell.h"
 #include "platform/timer.h"
-#include "playback/play_address.h"
 #include "ui/main_window.h"
 #include "update/announcement.h"
 #include "update/version.h"
@@ -39,7 +39,7 @@ void RunAnnouncementCheck(ui::MainWindow& window, const Addresses& addresses, co
   const VersionOrder order = CompareVersions(announcement.latest, currentVersion);
   if (order == VersionOrder::Same) {
     ShowMessageBox(Gbk("本软件自动更新，永久免费，无广告版，当前版本已是最新"), mb::kOk);
-    window.browser()->setAddress(PlayAddress(addresses.universalParser, addresses.startVideoPage));
+    window.browser()->setAddress(LinePlayAddress(addresses.universalParser, addresses.startVideoPage));
   }
   window.setWindowTitle(ToQString(announcement.caption));
 

@@ -39,8 +39,9 @@ class PlayButtons : public ::testing::TestWithParam<PlayCase> {
  protected:
   void SetUp() override {
     addresses = Addresses::onHost(site.hostPort());
+    lists.emplace(ButtonLinesOf(addresses));
     window = new ui::MainWindow();
-    BindMainWindow(*window, addresses, guarded);
+    BindMainWindow(*window, addresses, *lists, guarded);
     window->show();
   }
   void TearDown() override { delete window; }
@@ -51,6 +52,7 @@ class PlayButtons : public ::testing::TestWithParam<PlayCase> {
 
   RecordingSite site;
   Addresses addresses;
+  std::optional<StartLists> lists;
   SubclassTable guarded;
   ui::MainWindow* window = nullptr;
 };
@@ -107,7 +109,10 @@ INSTANTIATE_TEST_SUITE_P(MainWindow, PlayButtons,
 
 class FullParse : public ::testing::Test {
  protected:
-  void SetUp() override { addresses = Addresses::onHost(site.hostPort()); }
+  void SetUp() override {
+    addresses = Addresses::onHost(site.hostPort());
+    lists.emplace(ButtonLinesOf(addresses));
+  }
   void TearDown() override {
     if (ui::FullParseWindow* open = ui::FullParseWindow::current()) delete open;
   }
@@ -122,10 +127,11 @@ class FullParse : public ::testing::Test {
 
   RecordingSite site;
   Addresses addresses;
+  std::optional<StartLists> lists;
 };
 
 TEST_F(FullParse, PlayButtonUsesTheFullParserInItsOwnBrowser) {
-  OpenFullParseWindow(addresses);
+  OpenFullParseWindow(addresses, *lists);
   ui::FullParseWindow* window = ui::FullParseWindow::current();
   ASSERT_NE(window, nullptr);
   QGuiApplication::clipboard()->setText(QString::fromStdString(kPageAddress));
@@ -138,19 +144,19 @@ TEST_F(FullParse, PlayButtonUsesTheFullParserInItsOwnBrowser) {
 }
 
 TEST_F(FullParse, TwoPressesLeaveOneWindow) {
-  OpenFullParseWindow(addresses);
+  OpenFullParseWindow(addresses, *lists);
   ui::FullParseWindow* first = ui::FullParseWindow::current();
-  OpenFullParseWindow(addresses);
+  OpenFullParseWindow(addresses, *lists);
   EXPECT_EQ(ui::FullParseWindow::current(), first);
   EXPECT_EQ(openWindows(), 1);
 }
 
 TEST_F(FullParse, PressWhileMinimisedRestoresIt) {
-  OpenFullParseWindow(addresses);
+  OpenFullParseWindow(addresses, *lists);
   ui::FullParseWindow* window = ui::FullParseWindow::current();
   window->showMinimized();
   ASSERT_TRUE(waitUntil([&] { return window->isMinimized(); }));
-  OpenFullParseWindow(addresses);
+  OpenFullParseWindow(addresses, *lists);
   EXPECT_TRUE(waitUntil([&] { return !window->isMinimized(); }));
   EXPECT_EQ(ui::FullParseWindow::current(), window);
 }
@@ -158,7 +164,7 @@ TEST_F(FullParse, PressWhileMinimisedRestoresIt) {
 TEST_F(FullParse, EscClosesOnlyIt) {
   ui::MainWindow main;
   main.show();
-  OpenFullParseWindow(addresses);
+  OpenFullParseWindow(addresses, *lists);
   QPointer<ui::FullParseWindow> window = ui::FullParseWindow::current();
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window));
@@ -167,7 +173,7 @@ TEST_F(FullParse, EscClosesOnlyIt) {
   EXPECT_TRUE(main.isVisible());
   EXPECT_EQ(ui::FullParseWindow::current(), nullptr);
   // A later press builds it afresh.
-  OpenFullParseWindow(addresses);
+  OpenFullParseWindow(addresses, *lists);
   EXPECT_NE(ui::FullParseWindow::current(), nullptr);
 }
 

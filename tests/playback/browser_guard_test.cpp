@@ -46,7 +46,8 @@ class BrowserGuard : public ::testing::Test {
     server.start();
     addresses = Addresses::onHost(server.hostPort());
     window = new ui::MainWindow();
-    BindMainWindow(*window, addresses, table);
+    lists.emplace(ButtonLinesOf(addresses));
+    BindMainWindow(*window, addresses, *lists, table);
     window->show();
     browser = window->browser();
   }
@@ -121,6 +122,7 @@ class BrowserGuard : public ::testing::Test {
   std::mutex mutex;
   std::vector<std::string> targets;
   Addresses addresses;
+  std::optional<StartLists> lists;
   SubclassTable table;
   ui::MainWindow* window = nullptr;
   HtmlViewer* browser = nullptr;
@@ -208,7 +210,7 @@ TEST_F(BrowserGuard, ScriptPopupWithoutStatusTextIsRefusedAndThePageStays) {
 }
 
 TEST_F(BrowserGuard, FullParseWindowKeepsRightClicksAndPopups) {
-  OpenFullParseWindow(addresses);
+  OpenFullParseWindow(addresses, *lists);
   QPointer<ui::FullParseWindow> full = ui::FullParseWindow::current();
   HtmlViewer* view = full->browser();
   loadAndWait(view, [&] { full->playButton()->click(); });

@@ -70,12 +70,13 @@ int main(int argc, char** argv) {
     return app.exec();
   }
   const zedade::Addresses addresses = zedade::Addresses::onHost("127.0.0.1:9");
+  zedade::StartLists lists(zedade::ButtonLinesOf(addresses));
   zedade::SubclassTable table;
   zedade::SetActiveSubclassTable(&table);
   int code = 2;
   if (mode == "main") {
     auto* window = new zedade::ui::MainWindow();
-    zedade::BindMainWindow(*window, addresses, table);
+    zedade::BindMainWindow(*window, addresses, lists, table);
     window->move(200, 0);
     window->show();
     reportLoaded(window->browser());
@@ -83,7 +84,7 @@ int main(int argc, char** argv) {
     code = app.exec();
     delete window;
   } else if (mode == "full") {
-    zedade::OpenFullParseWindow(addresses);
+    zedade::OpenFullParseWindow(addresses, lists);
     zedade::ui::FullParseWindow* window = zedade::ui::FullParseWindow::current();
     window->move(200, 0);
     reportLoaded(window->browser());

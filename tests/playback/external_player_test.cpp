@@ -22,7 +22,6 @@
 #include "platform/html_viewer.h"
 #include "playback/external_player.h"
 #include "playback/line_menu.h"
-#include "playback/personal_lines.h"
 #include "playback/player_launch.h"
 #include "qt_wait.h"
 #include "ui/main_window.h"
@@ -137,22 +136,23 @@ TEST_F(ExternalPlayer, AMissingPlayerIsNamedWithHowToGetIt) {
 TEST_F(ExternalPlayer, TheMenuOffersTheStreamOnceTheBrowserHasSeenOne) {
   Addresses addresses = Addresses::onHost("127.0.0.1:" + std::to_string(server.port()));
   addresses.externalPlayer = fakePlayer("player");
+  StartLists lists(ButtonLinesOf(addresses));
   SubclassTable guarded;
   ui::MainWindow window;
-  BindMainWindow(window, addresses, guarded);
+  BindMainWindow(window, addresses, lists, guarded);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   const auto openMenu = [&] {
     QTest::keyClick(window.universalPlayButton(), Qt::Key_Menu);
-    EXPECT_TRUE(waitUntil([] { return OpenLineMenu() != nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return OpenLineMenu(*window.universalPlayButton()) != nullptr; }));
     std::map<QString, QAction*> entries;
-    for (QAction* action : OpenLineMenu()->actions()) entries[action->text()] = action;
+    for (QAction* action : OpenLineMenu(*window.universalPlayButton())->actions()) entries[action->text()] = action;
     return entries;
   };
   auto entries = openMenu();
   EXPECT_FALSE(entries[QStringLiteral("用外部播放器播放")]->isEnabled());
   EXPECT_FALSE(entries[QStringLiteral("复制视频地址")]->isEnabled());
-  OpenLineMenu()->close();
+  OpenLineMenu(*window.universalPlayButton())->close();
 
   window.browser()->setAddress(url("/video.html"));
   ASSERT_TRUE(waitUntil([&] { return window.browser()->latestStream().has_value(); }));
@@ -160,7 +160,7 @@ TEST_F(ExternalPlayer, TheMenuOffersTheStreamOnceTheBrowserHasSeenOne) {
   ASSERT_TRUE(entries[QStringLiteral("复制视频地址")]->isEnabled());
   entries[QStringLiteral("复制视频地址")]->trigger();
   EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), url("/media/clip.mp4"));
-  OpenLineMenu()->close();
+  OpenLineMenu(*window.universalPlayButton())->close();
 
   entries = openMenu();
   entries[QStringLiteral("用外部播放器播放")]->trigger();

@@ -84,7 +84,8 @@ class HostilePages : public ::testing::Test {
     QDesktopServices::setUrlHandler(QString::fromLatin1(kCustomScheme), &external, "open");
 
     window = new ui::MainWindow();
-    BindMainWindow(*window, addresses, table);
+    lists.emplace(ButtonLinesOf(addresses));
+    BindMainWindow(*window, addresses, *lists, table);
     window->show();
   }
 
@@ -160,7 +161,7 @@ class HostilePages : public ::testing::Test {
   }
 
   HtmlViewer* fullParseBrowser() {
-    OpenFullParseWindow(addresses);
+    OpenFullParseWindow(addresses, *lists);
     return ui::FullParseWindow::current()->browser();
   }
 
@@ -173,6 +174,7 @@ class HostilePages : public ::testing::Test {
   std::vector<std::string> targets;
   std::map<std::string, std::string> pages;
   Addresses addresses;
+  std::optional<StartLists> lists;
   SubclassTable table;
   ui::MainWindow* window = nullptr;
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
@@ -15,13 +16,14 @@
 #include <QTest>
 
 #include <cstdio>
+#include <memory>
+#include <optional>
 
 #include "app/bindings.h"
 #include "config_test_support.h"
 #include "platform/html_viewer.h"
 #include "playback/line_menu.h"
 #include "playback/line_window.h"
-#include "playback/personal_lines.h"
 #include "qt_wait.h"
 #include "recording_server.h"
 #include "ui/full_parse_window.h"
@@ -59,9 +61,15 @@ void rightPress(QWidget& button) {
   QTest::mouseRelease(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
 }
 
+// The line menu that is open, whichever button opened it.
+QMenu* shownLineMenu() {
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  return menu && menu->parentWidget() && OpenLineMenu(*menu->parentWidget()) == menu ? menu : nullptr;
+}
+
 void closeMenu() {
-  if (QMenu* menu = OpenLineMenu()) menu->close();
-  waitUntil([] { return OpenLineMenu() == nullptr; });
+  if (QMenu* menu = shownLineMenu()) menu->close();
+  waitUntil([] { return shownLineMenu() == nullptr; });
 }
 
 class LineMenuTest : public ::testing::Test {
@@ -70,10 +78,12 @@ class LineMenuTest : public ::testing::Test {
     addresses = Addresses::onHost(site.hostPort());
     fast = "http://" + site.hostPort() + "/fast/?u=";
     shaped = "http://" + site.hostPort() + "/shaped/{url}/play";
-    ThePersonalLines() = PersonalLines(
-        LinesFromText(folder.file("zedade/lines.conf"), "# mine\n快线 = " + fast + "\n模板 = " + shaped + "\n"));
+    lists.emplace(ButtonLinesOf(addresses),
+                  PersonalLines(LinesFromText(folder.file("zedade/lines.conf"),
+                                              "# mine\n快线 = " + fast + "\n模板 = " + shaped + "\n")),
+                  std::make_shared<RequestFilter>());
     window = new ui::MainWindow();
-    BindMainWindow(*window, addresses, guarded);
+    BindMainWindow(*window, addresses, *lists, guarded);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
   }
@@ -82,7 +92,6 @@ class LineMenuTest : public ::testing::Test {
     delete LineWindow::current();
     delete ui::FullParseWindow::current();
     delete window;
-    ThePersonalLines() = PersonalLines();
   }
 
   QStringList expectedEntries(const char* ownName) const {
@@ -99,6 +108,7 @@ class LineMenuTest : public ::testing::Test {
   RecordingSite site;
   TempFolder folder;
   Addresses addresses;
+  std::optional<StartLists> lists;
   SubclassTable guarded;
   std::string fast;
   std::string shaped;
@@ -113,8 +123,8 @@ TEST_F(LineMenuTest, RightPressListsOwnLineThenPersonalLinesThenManagement) {
   for (const Row& row : {Row{window->universalPlayButton(), "万能解析"}, Row{window->backupPlayButton(), "备用解析"},
                          Row{window->sparePlayButton(), "暂时停用"}}) {
     rightPress(*row.button);
-    ASSERT_TRUE(waitUntil([] { return OpenLineMenu() != nullptr; })) << row.own;
-    QMenu* menu = OpenLineMenu();
+    ASSERT_TRUE(waitUntil([&] { return OpenLineMenu(*row.button) != nullptr; })) << row.own;
+    QMenu* menu = OpenLineMenu(*row.button);
     EXPECT_EQ(entriesOf(*menu), expectedEntries(row.own));
     EXPECT_TRUE(menu->actions().front()->isChecked()) << "the button's own line is marked";
     EXPECT_FALSE(menu->actions()[1]->isChecked());
@@ -126,12 +136,12 @@ TEST_F(LineMenuTest, RightPressListsOwnLineThenPersonalLinesThenManagement) {
     closeMenu();
   }
 
-  OpenFullParseWindow(addresses);
+  OpenFullParseWindow(addresses, *lists);
   ui::FullParseWindow* full = ui::FullParseWindow::current();
   ASSERT_TRUE(full && QTest::qWaitForWindowExposed(full));
   rightPress(*full->playButton());
-  ASSERT_TRUE(waitUntil([] { return OpenLineMenu() != nullptr; }));
-  EXPECT_EQ(entriesOf(*OpenLineMenu()), expectedEntries("全网解析"));
+  ASSERT_TRUE(waitUntil([&] { return OpenLineMenu(*full->playButton()) != nullptr; }));
+  EXPECT_EQ(entriesOf(*OpenLineMenu(*full->playButton())), expectedEntries("全网解析"));
 }
 
 TEST_F(LineMenuTest, MenuKeyAndShiftF10OpenItWhileTheButtonHasTheFocus) {
@@ -140,20 +150,22 @@ TEST_F(LineMenuTest, MenuKeyAndShiftF10OpenItWhileTheButtonHasTheFocus) {
   for (const auto& [key, modifiers] :
        {std::pair{Qt::Key_Menu, Qt::NoModifier}, std::pair{Qt::Key_F10, Qt::ShiftModifier}}) {
     QTest::keyClick(button, key, modifiers);
-    ASSERT_TRUE(waitUntil([] { return OpenLineMenu() != nullptr; })) << key;
-    EXPECT_EQ(entriesOf(*OpenLineMenu()), expectedEntries("备用解析"));
+    ASSERT_TRUE(waitUntil([&] { return OpenLineMenu(*button) != nullptr; })) << key;
+    EXPECT_EQ(entriesOf(*OpenLineMenu(*button)), expectedEntries("备用解析"));
     closeMenu();
   }
   QTest::keyClick(button, Qt::Key_F10);
   QCoreApplication::processEvents();
-  EXPECT_EQ(OpenLineMenu(), nullptr) << "F10 alone is not the menu's key";
+  EXPECT_EQ(OpenLineMenu(*button), nullptr) << "F10 alone is not the menu's key";
 }
 
 TEST_F(LineMenuTest, AChoicePlaysThroughThatLineInTheButtonsBrowserOnce) {
   QGuiApplication::clipboard()->setText(QString::fromStdString(kPage));
   rightPress(*window->sparePlayButton());
-  ASSERT_TRUE(waitUntil([] { return OpenLineMenu() != nullptr; }));
-  entry(*OpenLineMenu(), QStringLiteral("模板  (%1)").arg(QString::fromStdString(site.hostPort())))->trigger();
+  ASSERT_TRUE(waitUntil([&] { return OpenLineMenu(*window->sparePlayButton()) != nullptr; }));
+  entry(*OpenLineMenu(*window->sparePlayButton()),
+        QStringLiteral("模板  (%1)").arg(QString::fromStdString(site.hostPort())))
+      ->trigger();
 
   EXPECT_EQ(window->spareAddressBox()->text().toStdString(), kPage);
   EXPECT_EQ(window->browser()->address(), "http://" + site.hostPort() + "/shaped/" + kPage + "/play");
@@ -164,12 +176,13 @@ TEST_F(LineMenuTest, AChoicePlaysThroughThatLineInTheButtonsBrowserOnce) {
   EXPECT_EQ(window->browser()->address(), addresses.spareParser + kPage);
 
   // The full parse window's menu plays in its own browser; the main browser stays.
-  OpenFullParseWindow(addresses);
+  OpenFullParseWindow(addresses, *lists);
   ui::FullParseWindow* full = ui::FullParseWindow::current();
   ASSERT_TRUE(full && QTest::qWaitForWindowExposed(full));
   rightPress(*full->playButton());
-  ASSERT_TRUE(waitUntil([] { return OpenLineMenu() != nullptr; }));
-  entry(*OpenLineMenu(), QStringLiteral("快线  (%1)").arg(QString::fromStdString(site.hostPort())))->trigger();
+  ASSERT_TRUE(waitUntil([&] { return OpenLineMenu(*full->playButton()) != nullptr; }));
+  entry(*OpenLineMenu(*full->playButton()), QStringLiteral("快线  (%1)").arg(QString::fromStdString(site.hostPort())))
+      ->trigger();
   EXPECT_EQ(full->browser()->address(), fast + kPage);
   EXPECT_EQ(full->addressBox()->text().toStdString(), kPage);
   EXPECT_EQ(window->browser()->address(), addresses.spareParser + kPage);
@@ -180,8 +193,8 @@ TEST_F(LineMenuTest, AChoicePlaysThroughThatLineInTheButtonsBrowserOnce) {
 TEST_F(LineMenuTest, ManagementOpensOneLineWindowWithEveryLine) {
   for (int i = 0; i < 2; ++i) {
     rightPress(*window->universalPlayButton());
-    ASSERT_TRUE(waitUntil([] { return OpenLineMenu() != nullptr; }));
-    entry(*OpenLineMenu(), QStringLiteral("线路管理…"))->trigger();
+    ASSERT_TRUE(waitUntil([&] { return OpenLineMenu(*window->universalPlayButton()) != nullptr; }));
+    entry(*OpenLineMenu(*window->universalPlayButton()), QStringLiteral("线路管理…"))->trigger();
   }
   LineWindow* lines = LineWindow::current();
   ASSERT_NE(lines, nullptr);

@@ -1,7 +1,7 @@
 // The line window against real files and real pages: changes to the personal list are written to
 // its file at once, with its comments kept; import and export; and the check, whose verdicts come
 // from loopback pages that start a media request, show no media, refuse, answer 404 or never
-// answer (ended at the 20 s limit), at most two pages at a time, stoppable.
+// answer (ended at the check's time limit, shortened here), at most two pages at a time, stoppable.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -22,14 +22,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 #include "config_test_support.h"
 #include "mini_http_server.h"
 #include "platform/html_viewer.h"
 #include "playback/line_check.h"
 #include "playback/line_window.h"
-#include "playback/personal_lines.h"
 #include "qt_wait.h"
 #include "raw_server.h"
 
@@ -101,10 +103,7 @@ class LineWindowTest : public ::testing::Test {
     server.start();
     path = folder.file("zedade/lines.conf");
   }
-  void TearDown() override {
-    delete LineWindow::current();
-    ThePersonalLines() = PersonalLines();
-  }
+  void TearDown() override { delete LineWindow::current(); }
 
   std::string line(const char* path) const {
     return "http://127.0.0.1:" + std::to_string(server.port()) + path + "?url=";
@@ -112,12 +111,11 @@ class LineWindowTest : public ::testing::Test {
 
   LineWindow* open(const std::string& fileText) {
     folder.write("zedade/lines.conf", fileText);
-    ThePersonalLines() = PersonalLines(ReadLinesFile(path));
     const std::string plain = line("/plain/");
-    LineWindow::Context context{
-        {{"万能解析", plain, {}}, {"备用解析", plain, {}}, {"暂时停用", plain, {}}, {"全网解析", plain, {}}},
-        "http://v.example.com/start.html"};
-    LineWindow* window = LineWindow::Open(context);
+    lists.emplace(
+        ButtonLines{{"万能解析", plain, {}}, {"备用解析", plain, {}}, {"暂时停用", plain, {}}, {"全网解析", plain, {}}},
+        PersonalLines(ReadLinesFile(path)), std::make_shared<RequestFilter>());
+    LineWindow* window = LineWindow::Open({*lists, "http://v.example.com/start.html"});
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
     return window;
   }
@@ -130,6 +128,7 @@ class LineWindowTest : public ::testing::Test {
   standin::MiniHttpServer server;
   TempFolder folder;
   std::string path;
+  std::optional<StartLists> lists;
   std::mutex mutex;
   std::vector<std::string> targets;
 };
@@ -149,7 +148,7 @@ TEST_F(LineWindowTest, EachChangeIsWrittenAtOnceKeepingTheComments) {
   EXPECT_FALSE(window->removeLine(1));
   EXPECT_EQ(ReadWholeFile(path), "# backup\nB = " + b + "\n# my lines\nC2 = https://c.example.org/?v=\n");
   EXPECT_EQ(column(*window->table(), 0), (QStringList{"万能解析", "备用解析", "暂时停用", "全网解析", "B", "C2"}));
-  EXPECT_EQ(ThePersonalLines().lines().size(), 2u);
+  EXPECT_EQ(lists->personalLines.lines().size(), 2u);
 }
 
 TEST_F(LineWindowTest, ImportsNewNamesAndExportsTheList) {
@@ -160,8 +159,8 @@ TEST_F(LineWindowTest, ImportsNewNamesAndExportsTheList) {
   EXPECT_NE(report.find("导入 1 条线路"), std::string::npos) << report;
   EXPECT_NE(report.find("1 条名称已有"), std::string::npos) << report;
   EXPECT_NE(report.find("other.conf:3"), std::string::npos) << report;
-  ASSERT_EQ(ThePersonalLines().lines().size(), 2u);
-  EXPECT_EQ(ThePersonalLines().lines()[1].name, "N");
+  ASSERT_EQ(lists->personalLines.lines().size(), 2u);
+  EXPECT_EQ(lists->personalLines.lines()[1].name, "N");
 
   const std::string exported = folder.file("out/exported.conf");
   EXPECT_FALSE(window->exportTo(exported));
@@ -206,6 +205,8 @@ TEST_F(LineWindowTest, CheckShowsEachVerdictAsItArrivesWorkingLinesFirst) {
   QGuiApplication::clipboard()->setText(QStringLiteral("http://v.example.com/clip.html?id=7"));
   LineCheck* check = window->findChild<LineCheck*>();
   ASSERT_NE(check, nullptr);
+  const LineCheck::Limits limits{std::chrono::seconds(6), std::chrono::seconds(3)};
+  check->setLimits(limits);
 
   QElapsedTimer clock;
   clock.start();
@@ -231,7 +232,7 @@ TEST_F(LineWindowTest, CheckShowsEachVerdictAsItArrivesWorkingLinesFirst) {
   EXPECT_EQ(window->verdictTextOf(QStringLiteral("拒绝")).toStdString(), "打不开：连接被拒绝");
   EXPECT_EQ(window->verdictTextOf(QStringLiteral("丢失")).toStdString(), "打不开：HTTP 404");
   EXPECT_EQ(window->verdictTextOf(QStringLiteral("无应答")).toStdString(), "打不开：超时");
-  EXPECT_GE(silentEndedAt, 20000) << "a line that never answers is given its 20 s";
+  EXPECT_GE(silentEndedAt, limits.page.count()) << "a line that never answers is given its whole time limit";
 
   // Working lines first, then pages without video, then lines that do not open.
   const QStringList verdicts = column(*window->table(), 2);

@@ -7,8 +7,10 @@
 #include <QWebEnginePage>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 
+#include "config/blocked_hosts.h"
 #include "mini_http_server.h"
 #include "platform/host_filter.h"
 #include "platform/html_viewer.h"
@@ -58,11 +60,11 @@ class RequestFilter : public ::testing::Test {
     });
     ASSERT_GT(server.listen(0), 0);
     server.start();
-    auto filter = std::make_shared<HostFilter>();
-    filter->add("localhost", HostList::User);
-    RequestWatch::SetHostFilter(filter);
+    auto blocking = std::make_shared<zedade::RequestFilter>();
+    blocking->hosts.add("localhost", HostList::User);
+    blocking->blockedPageHtml = BlockedPageHtml;
+    filter = std::move(blocking);
   }
-  void TearDown() override { RequestWatch::SetHostFilter(nullptr); }
 
   std::string url(const std::string& path, const std::string& host = "127.0.0.1") const {
     return "http://" + host + ":" + std::to_string(server.port()) + path;
@@ -73,12 +75,14 @@ class RequestFilter : public ::testing::Test {
   }
 
   standin::MiniHttpServer server;
+  std::shared_ptr<const zedade::RequestFilter> filter;  // the type, not this fixture
   std::mutex mutex;
   std::vector<std::string> targets;
 };
 
 TEST_F(RequestFilter, ABlockedImageIsNeverRequested) {
   HtmlViewer browser;
+  browser.setRequestFilter(filter);
   browser.setAddress(url("/with-ad.html"));
   ASSERT_TRUE(waitUntil([&] { return received("/ok.png"); }));
   pumpEvents(500);
@@ -88,6 +92,7 @@ TEST_F(RequestFilter, ABlockedImageIsNeverRequested) {
 
 TEST_F(RequestFilter, ABlockedPageShowsTheProgramsPageNamingHostAndList) {
   HtmlViewer browser;
+  browser.setRequestFilter(filter);
   browser.setAddress(url("/page.html", "www.localhost"));
   ASSERT_TRUE(waitUntil([&] { return browser.title() == QStringLiteral("已拦截：www.localhost"); }))
       << browser.title().toStdString();
@@ -100,6 +105,7 @@ TEST_F(RequestFilter, ABlockedPageShowsTheProgramsPageNamingHostAndList) {
 
 TEST_F(RequestFilter, ABlockedPopupShowsTheProgramsPage) {
   HtmlViewer browser;
+  browser.setRequestFilter(filter);
   browser.resize(400, 300);
   browser.show();
   QWidget* popup = nullptr;
@@ -127,6 +133,7 @@ TEST_F(RequestFilter, ABlockedPopupShowsTheProgramsPage) {
 
 TEST_F(RequestFilter, TheLineCheckCountsBlockedRequests) {
   LineCheck check;
+  check.setRequestFilter(filter);
   std::vector<LineVerdict> verdicts;
   QObject::connect(&check, &LineCheck::lineChecked, [&](int, LineVerdict verdict) { verdicts.push_back(verdict); });
   check.start({{1, url("/with-ad.html")}, {2, url("/with-ad.html", "localhost")}});
@@ -139,6 +146,7 @@ TEST_F(RequestFilter, TheLineCheckCountsBlockedRequests) {
 
 TEST_F(RequestFilter, EveryPermissionIsRefusedWithoutAsking) {
   HtmlViewer browser;
+  browser.setRequestFilter(filter);
   browser.setAddress(url("/permissions.html"));
   // The engine of Debian 12 answers a location request of a refused page with silence, so location
   // is checked only for never being granted.

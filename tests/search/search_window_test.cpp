@@ -29,7 +29,8 @@ class SearchWindow : public ::testing::Test {
   void SetUp() override {
     addresses = Addresses::onHost(site.hostPort());
     window = std::make_unique<ui::MainWindow>();
-    BindMainWindow(*window, addresses, table);
+    lists.emplace(ButtonLinesOf(addresses));
+    BindMainWindow(*window, addresses, *lists, table);
     window->show();
     list = window->resultList();
     box = window->searchBox();
@@ -50,6 +51,7 @@ class SearchWindow : public ::testing::Test {
 
   RecordingSite site;
   Addresses addresses;
+  std::optional<StartLists> lists;
   SubclassTable table;
   std::unique_ptr<ui::MainWindow> window;
   ui::ListView* list = nullptr;

@@ -61,7 +61,7 @@ inline int runProgram(const std::function<void(Program&)>& scenario, const Progr
   watchShutdown();
   Addresses addresses = Addresses::onHost(site.hostPort());
   if (run.adjustAddresses) run.adjustAddresses(addresses);
-  Program program(addresses);
+  Program program(addresses, StartLists(ButtonLinesOf(addresses)));
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
     if (!program.mainWindow() || !program.mainWindow()->isVisible()) return;

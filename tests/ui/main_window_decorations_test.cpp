@@ -131,7 +131,8 @@ class SiteTree : public ::testing::Test {
       addresses.sites[i] = "http://site" + std::to_string(i) + ".test/";
     addresses.sites[1] = "www.site1.test";  // scheme-less, as the Youku and Tudou rows
     window = std::make_unique<MainWindow>();
-    BindMainWindow(*window, addresses, table);
+    lists.emplace(ButtonLinesOf(addresses));
+    BindMainWindow(*window, addresses, *lists, table);
     window->show();
     tree = window->siteTree();
   }
@@ -144,6 +145,7 @@ class SiteTree : public ::testing::Test {
   }
 
   Addresses addresses;
+  std::optional<StartLists> lists;
   SubclassTable table;
   std::unique_ptr<MainWindow> window;
   TreeBox* tree = nullptr;
