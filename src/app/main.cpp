@@ -18,12 +18,15 @@
 #include "app/running_copy.h"
 #include "config/blocked_hosts.h"
 #include "config/lines_file.h"
+#include "config/play_settings.h"
+#include "config/subscriptions_file.h"
 #include "config/user_config.h"
 #include "config/user_file.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
 #include "platform/host_filter.h"
 #include "playback/start_lists.h"
+#include "subscription/subscription_copy.h"
 #include "ui/main_window.h"
 
 namespace {
@@ -77,8 +80,9 @@ std::string absolutePath(const std::string& path) {
 // What is read once at start besides the configuration: the personal line list and the request
 // filter (the user's hosts, then the host rules of an installed EasyList); their problems join
 // `problems`.
-zedade::StartLists readStartLists(const zedade::Addresses& addresses, const std::string& linesPath,
-                                  const std::string& blockedHostsPath, std::vector<std::string>& problems) {
+zedade::StartLists readStartLists(const zedade::Addresses& addresses, const zedade::Configuration& configuration,
+                                  const std::string& linesPath, const std::string& blockedHostsPath,
+                                  const std::string& subscriptionsPath, std::vector<std::string>& problems) {
   zedade::LinesFile personalLines = zedade::ReadLinesFile(linesPath);
   for (const zedade::ConfigProblem& problem : personalLines.problems) {
     problems.push_back(zedade::LinesProblemMessage(problem));
@@ -94,7 +98,23 @@ zedade::StartLists readStartLists(const zedade::Addresses& addresses, const std:
   for (const std::string& host : zedade::EasyListHosts(easyList.bytes)) {
     filter->hosts.add(host, zedade::HostList::EasyList);
   }
-  return {zedade::ButtonLinesOf(addresses), zedade::PersonalLines(std::move(personalLines)), std::move(filter)};
+  zedade::StartLists lists(zedade::ButtonLinesOf(addresses), zedade::PersonalLines(std::move(personalLines)),
+                           std::move(filter));
+  lists.playSettings = zedade::PlaySettings::fromConfiguration(configuration);
+  lists.playMemory = zedade::PlayMemory::Read(zedade::UserStateFolder(), lists.playSettings.history);
+  for (const zedade::ConfigProblem& problem : lists.playMemory.problems()) {
+    problems.push_back(zedade::LinesProblemMessage(problem));
+  }
+  const zedade::SubscriptionsFile subscriptions =
+      zedade::ReadSubscriptionsFile(subscriptionsPath, zedade::BuiltInSubscription(addresses));
+  for (const zedade::ConfigProblem& problem : subscriptions.problems) {
+    problems.push_back(zedade::LinesProblemMessage(problem));
+  }
+  if (!subscriptions.subscriptions.empty()) {
+    lists.subscriptions = std::make_unique<zedade::subscription::SubscriptionUpdater>(
+        subscriptions.subscriptions, zedade::subscription::CopyFolder());
+  }
+  return lists;
 }
 
 }  // namespace
@@ -121,6 +141,7 @@ int main(int argc, char** argv) {
   // The lists beside it are read only by a first start (below), by the paths of now.
   const std::string linesPath = absolutePath(zedade::UserLinesPath());
   const std::string blockedHostsPath = absolutePath(zedade::UserBlockedHostsPath());
+  const std::string subscriptionsPath = absolutePath(zedade::UserSubscriptionsPath());
   // The working folder is the executable's own.
   QDir::setCurrent(QString::fromStdString(zedade::ExecutableFolder()));
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);  // the browser component needs it before the app
@@ -141,7 +162,8 @@ int main(int argc, char** argv) {
   try {
     const zedade::Addresses addresses = zedade::Addresses::fromConfiguration(configuration);
     std::vector<std::string> problems = zedade::ProblemLines(configuration);
-    zedade::StartLists lists = readStartLists(addresses, linesPath, blockedHostsPath, problems);
+    zedade::StartLists lists =
+        readStartLists(addresses, configuration, linesPath, blockedHostsPath, subscriptionsPath, problems);
     zedade::ReportProblemLines(problems);
     zedade::Program program(addresses, std::move(lists));
     return program.run();
