@@ -77,14 +77,22 @@ struct KeyCase {
   int clicks;
 };
 
-class ReturnKeyTest : public ::testing::TestWithParam<KeyCase> {};
+// A key on a button of the main window, shown and active.
+class KeyOnButton : public ::testing::TestWithParam<KeyCase> {
+ protected:
+  void SetUp() override {
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &window; }));
+  }
+
+  MainWindow window;
+};
+
+class ReturnKeyTest : public KeyOnButton {};
 
 TEST_P(ReturnKeyTest, PressesTheFocusedButtonOnly) {
   const KeyCase& key = GetParam();
-  MainWindow window;
-  window.show();
-  window.activateWindow();
-  ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &window; }));
   QPushButton* focused = window.searchButton();
   focused->setFocus(Qt::TabFocusReason);
   ASSERT_TRUE(waitUntil([&] { return focused->hasFocus(); }));
@@ -107,14 +115,10 @@ INSTANTIATE_TEST_SUITE_P(Keys, ReturnKeyTest,
 // A key left down in the X server, or sent to the window, comes as presses that the toolkit does
 // not mark as repeats, with no release between them: the button stays down and is clicked once, on
 // the release; when the focus leaves meanwhile, never.
-class HeldKeyTest : public ::testing::TestWithParam<KeyCase> {};
+class HeldKeyTest : public KeyOnButton {};
 
 TEST_P(HeldKeyTest, AStreamOfPressesClicksOnceOnTheRelease) {
   const KeyCase& key = GetParam();
-  MainWindow window;
-  window.show();
-  window.activateWindow();
-  ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &window; }));
   QPushButton* focused = window.searchButton();
   QSignalSpy clicks(focused, &QPushButton::clicked);
   for (const bool focusLeaves : {false, true}) {
