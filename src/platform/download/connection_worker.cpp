@@ -23,7 +23,7 @@ constexpr int kPollMs = 20;
 constexpr size_t kWriteBlock = 512 * 1024;
 // Each stretch of this many bytes stored in a row is handed to the disk at once, while the download
 // goes on, so that the final sync before the rename finds little left to write.
-constexpr int64_t kPushStretch = 8 * 1024 * 1024;
+constexpr int64_t kPushStretch = 4 * 1024 * 1024;
 
 size_t BodyCallback(char* data, size_t, size_t size, void* user) {
   auto& c = *static_cast<Connection*>(user);
@@ -197,6 +197,10 @@ bool ConnectionWorker::flush(Connection& c) {
 void ConnectionWorker::pushStored(Connection& c, int64_t end) {
   if (end - c.pushed < kPushStretch) return;
   StartWriteOut(m_file.fd(), c.pushed, end - c.pushed);
+  // The stretch before is waited for: the connection keeps at most two stretches in flight, so
+  // the data left for the final sync stays small, however fast the bytes come.
+  if (c.pushedBefore < c.pushed) WaitForWriteOut(m_file.fd(), c.pushedBefore, c.pushed - c.pushedBefore);
+  c.pushedBefore = c.pushed;
   c.pushed = end;
 }
 

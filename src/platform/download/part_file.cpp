@@ -103,6 +103,10 @@ void StartWriteOut(int fd, int64_t offset, int64_t size) {
   ::sync_file_range(fd, offset, size, SYNC_FILE_RANGE_WRITE);
 }
 
+void WaitForWriteOut(int fd, int64_t offset, int64_t size) {
+  ::sync_file_range(fd, offset, size, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+}
+
 std::string PartFile::WriteFailure(int error) { return std::string("cannot write the file: ") + std::strerror(error); }
 
 bool PartFile::IsLackOfSpace(int error) { return error == ENOSPC || error == EDQUOT; }

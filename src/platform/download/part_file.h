@@ -81,6 +81,8 @@ int WriteFully(int fd, const char* data, size_t size, int64_t offset);
 // for them (sync_file_range's write-out). It makes no promise; the commit's sync does. Safe beside
 // other writers of the file.
 void StartWriteOut(int fd, int64_t offset, int64_t size);
+// Waits until the bytes [offset, offset + size), whose write-out was started, are on the disk.
+void WaitForWriteOut(int fd, int64_t offset, int64_t size);
 
 // Bytes that an unprivileged user may still write in the folder's file system, or -1.
 int64_t FreeSpaceIn(const std::string& folder);

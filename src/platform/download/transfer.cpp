@@ -115,7 +115,7 @@ void Transfer::addConnection(const Ask& ask) {
   Connection& c = *connection;
   c.index = m_nextIndex++;
   c.ask = ask;
-  c.position = c.pushed = ask.begin;
+  c.position = c.pushed = c.pushedBefore = ask.begin;
   c.added = c.lastActivity = c.windowStart = SteadyClock::now();
   ConnectionSetup setup;
   if (ask.probe) {
