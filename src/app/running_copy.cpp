@@ -66,20 +66,21 @@ RunningCopy::Start RunningCopy::start(std::function<void(const QByteArray&)> rai
   const auto takeLock = [this] { return m_lockFd >= 0 && ::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0; };
   if (takeLock()) return listen() ? Start::Running : Start::Unguarded;
   const bool heldElsewhere = m_lockFd >= 0 && errno == EWOULDBLOCK;
-  if (askRunningCopyToRaise(activationToken)) return Start::Raised;
+  if (askRunningCopyToRaise(activationToken, heldElsewhere)) return Start::Raised;
   if (!heldElsewhere) return Start::Unguarded;
   // The holder may have ended while this start waited for it.
   if (takeLock()) return listen() ? Start::Running : Start::Unguarded;
   return Start::NotAnswering;
 }
 
-bool RunningCopy::askRunningCopyToRaise(const QByteArray& activationToken) {
+bool RunningCopy::askRunningCopyToRaise(const QByteArray& activationToken, bool lockHeld) {
   // A token is printable ASCII without spaces; anything else is not handed on.
   const bool plain =
       std::all_of(activationToken.begin(), activationToken.end(), [](char c) { return c > ' ' && c < 127; });
   const QByteArray request =
       kRaiseRequest.toByteArray() + (plain && !activationToken.isEmpty() ? ' ' + activationToken : QByteArray()) + '\n';
-  // The holder of the lock may not listen yet (both started at once): it is tried again until the time is up.
+  // The holder of the lock may not listen yet (both started at once): it is tried again until the
+  // time is up. Without a lock to go by, one try.
   const QDeadlineTimer deadline(m_waits.answerMs);
   for (;;) {
     QLocalSocket socket;
@@ -91,7 +92,7 @@ bool RunningCopy::askRunningCopyToRaise(const QByteArray& activationToken) {
       while (!answer.endsWith('\n') && socket.waitForReadyRead(int(deadline.remainingTime()))) answer += socket.readAll();
       return answer == kRaisedAnswer;
     }
-    if (deadline.remainingTime() <= kRetryMs) return false;
+    if (!lockHeld || deadline.remainingTime() <= kRetryMs) return false;
     QThread::msleep(kRetryMs);
   }
 }
@@ -103,6 +104,7 @@ bool RunningCopy::listen() {
   QLocalServer::removeServer(m_socketPath);
   return m_server.listen(m_socketPath);
 }
+
 void RunningCopy::onNewConnection() {
   while (QLocalSocket* socket = m_server.nextPendingConnection()) {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);

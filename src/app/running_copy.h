@@ -52,7 +52,7 @@ class RunningCopy final : public QObject {
   const QString& socketPath() const { return m_socketPath; }
 
  private:
-  bool askRunningCopyToRaise(const QByteArray& activationToken);
+  bool askRunningCopyToRaise(const QByteArray& activationToken, bool lockHeld);
   bool listen();
   void onNewConnection();
 
