@@ -1,5 +1,6 @@
 // Downloads one address with the program's downloader and prints a line of figures:
-//   seconds=… bytes=… mbps=… peak_rss_kib=… complete=0|1
+//   seconds=… bytes=… mbps=… final_sync_ms=… peak_rss_kib=… complete=0|1
+// final_sync_ms: the part of the time spent in the last sync of the file before its rename.
 // usage: zedade_download_bench URL FOLDER/ [connections=3] [receive-block-bytes=10240]
 #include <sys/resource.h>
 
@@ -55,8 +56,9 @@ int main(int argc, char** argv) {
   const auto bytes = downloader.doneLength();
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("seconds=%.3f bytes=%lld mbps=%.1f peak_rss_kib=%ld complete=%d\n", seconds,
-              static_cast<long long>(bytes), static_cast<double>(bytes) / 1e6 / seconds, usage.ru_maxrss,
+  const double finalSyncMs = downloader.result() ? double(downloader.result()->finalSync.count()) / 1000.0 : 0.0;
+  std::printf("seconds=%.3f bytes=%lld mbps=%.1f final_sync_ms=%.1f peak_rss_kib=%ld complete=%d\n", seconds,
+              static_cast<long long>(bytes), static_cast<double>(bytes) / 1e6 / seconds, finalSyncMs, usage.ru_maxrss,
               complete ? 1 : 0);
   if (!complete && downloader.result()) std::fprintf(stderr, "%s\n", downloader.result()->error.c_str());
   return complete ? 0 : 1;

@@ -5,8 +5,9 @@
 # stops; an HTTP error, a time-out or a wrong file fails that contender's round, which is then
 # shown as FAILED and left out of every figure. Before each download, dirty pages are written back
 # and the served file is read into the page cache, so every contender starts from the same state.
-# Prints MB/s per round, and per round the ratios to curl and to aria2c (min/median/max), and the
-# downloader's peak memory for the big file and for a 64 MiB one.
+# Prints MB/s per round, and per round the ratios to curl and to aria2c (min/median/max), the time
+# of the downloader's final sync (its file is on the disk before it gets its name: durable; curl's
+# and aria2c's are not), and the downloader's peak memory for the big file and for a 64 MiB one.
 #
 # usage: bench/download_bench.sh [rounds=5]
 # env:   BUILD_DIR  build directory for the benchmark program (default build/bench)
@@ -87,6 +88,7 @@ download() {
   esac
   check_file "$out" "$bytes" "$sha" || return 1
   if [[ $name == ours ]]; then sed -n 's/.*peak_rss_kib=\([0-9]*\).*/\1/p' <<<"$line" >>"$work/ours-rss"; fi
+  if [[ $name == ours* ]]; then sed -n 's/.*final_sync_ms=\([0-9.]*\).*/\1/p' <<<"$line" >>"$work/$name-sync"; fi
   echo $((stop - start))
 }
 
@@ -120,6 +122,10 @@ echo "Download of ${size_mib} MiB from nginx on 127.0.0.1:$NGINX_PORT, $rounds r
 echo "  ours: the downloader with 3 connections and 10240-byte reads (the update's settings); ours100k: 102400-byte reads"
 rounds_report MB/s curl aria2c ours ours100k
 rounds_ratios aria2c ours ours100k
+echo "  ours is durable (synced to the disk before the rename); curl and aria2c are not"
+for name in ours ours100k; do
+  printf '%-34s %s\n' "$name final sync (ms)" "$([[ -s $work/$name-sync ]] && _rounds_spread <"$work/$name-sync" || echo -)"
+done
 peak=FAILED
 [[ -s $work/ours-rss ]] && peak="$(sort -n "$work/ours-rss" | tail -1) KiB"
 echo "ours peak RSS: ${size_mib} MiB file $peak; 64 MiB file $small_rss"

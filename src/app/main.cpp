@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QMessageBox>
 
 #include <cstdio>
 #include <cstdlib>
@@ -154,10 +155,20 @@ int main(int argc, char** argv) {
 
   // One running copy per user and display: a second start brings the first to the front and ends.
   zedade::RunningCopy runningCopy(zedade::RunningCopy::DefaultSocketPath());
-  if (runningCopy.askRunningCopyToRaise(qgetenv("XDG_ACTIVATION_TOKEN"))) return 0;
-  if (!runningCopy.listen(raiseProgramWindow)) {
-    std::fprintf(stderr, "zedade: %s cannot be made; a second start will open a second window\n",
-                 qPrintable(runningCopy.socketPath()));
+  switch (runningCopy.start(raiseProgramWindow, qgetenv("XDG_ACTIVATION_TOKEN"))) {
+    case zedade::RunningCopy::Start::Running: break;
+    case zedade::RunningCopy::Start::Raised: return 0;
+    case zedade::RunningCopy::Start::NotAnswering: {
+      // Never a second copy beside one that is stopped or stuck: the person is told and this start ends.
+      const QString text = QStringLiteral("Zedade 已经在运行，但没有响应");
+      std::fprintf(stderr, "zedade: %s\n", text.toLocal8Bit().constData());
+      QMessageBox::warning(nullptr, QStringLiteral("Zedade"), text);
+      return 1;
+    }
+    case zedade::RunningCopy::Start::Unguarded:
+      std::fprintf(stderr, "zedade: %s cannot be made; a second start will open a second window\n",
+                   qPrintable(runningCopy.socketPath()));
+      break;
   }
   try {
     const zedade::Addresses addresses = zedade::Addresses::fromConfiguration(configuration);

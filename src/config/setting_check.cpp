@@ -104,12 +104,14 @@ Problem checkUrl(std::string_view value) {
   return std::nullopt;
 }
 
+// A path may hold spaces ("/opt/My Player/player"): the program is started without a shell.
 Problem checkProgram(std::string_view value) {
   const bool ok = std::all_of(value.begin(), value.end(), [](char c) {
-    return isAlnum(c) || c == '_' || c == '.' || c == '/' || c == '+' || c == '-';
+    return isAlnum(c) || c == '_' || c == '.' || c == '/' || c == '+' || c == '-' || c == ' ';
   });
-  if (!ok) return "a program name or path may hold letters, digits and _ . / + - only";
+  if (!ok) return "a program name or path may hold letters, digits, spaces and _ . / + - only";
   if (value.front() == '-') return "a program name may not begin with '-'";
+  if (value.front() == ' ' || value.back() == ' ') return "a program name or path may not begin or end with a space";
   return std::nullopt;
 }
 
@@ -149,7 +151,8 @@ std::optional<std::string> ProblemWithValue(SettingKind kind, std::string_view v
   for (char c : value) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte >= 0x80) return "only ASCII characters are allowed (percent-encode others in an address)";
-    if (byte <= 0x20 || byte == 0x7f) return "the value holds a space or a control character";
+    if (byte < 0x20 || byte == 0x7f) return "the value holds a control character";
+    if (byte == ' ' && kind != SettingKind::Program) return "the value holds a space";
   }
   switch (kind) {
     case SettingKind::Host: return checkHost(value);

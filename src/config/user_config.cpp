@@ -175,6 +175,33 @@ void dropReplacedRows(Configuration& configuration, const std::map<std::string, 
   }
 }
 
+struct ValueText {
+  std::string_view value;
+  std::optional<std::string> problem;
+};
+
+// The value after a line's '=': one in double quotes is what stands between them, spaces, '#' and
+// ';' included (a program's path may hold spaces); any other ends at a comment after a space,
+// "key = value  # why", and is trimmed.
+ValueText valueOf(std::string_view text) {
+  text = trim(text);
+  if (!text.empty() && text.front() == '"') {
+    const size_t close = text.find('"', 1);
+    if (close == std::string_view::npos) return {{}, "the value's quote is not closed"};
+    const std::string_view after = trim(text.substr(close + 1));
+    if (!after.empty() && after.front() != '#' && after.front() != ';') {
+      return {{}, "only a comment may follow the value's closing quote"};
+    }
+    return {text.substr(1, close - 1), std::nullopt};
+  }
+  for (size_t at = 1; at < text.size(); ++at) {
+    if ((text[at] == '#' || text[at] == ';') && (text[at - 1] == ' ' || text[at - 1] == '\t')) {
+      return {trim(text.substr(0, at)), std::nullopt};
+    }
+  }
+  return {text, std::nullopt};
+}
+
 void applyText(Configuration& configuration, std::string_view text) {
   const std::string& path = configuration.file;
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a UTF-8 byte order mark
@@ -202,16 +229,12 @@ void applyText(Configuration& configuration, std::string_view text) {
       continue;
     }
     const std::string_view key = trim(line.substr(0, equals));
-    std::string_view value = line.substr(equals + 1);
-    // A comment may follow the value after a space: "key = value  # why".
-    for (size_t at = 1; at < value.size(); ++at) {
-      if ((value[at] == '#' || value[at] == ';') && (value[at - 1] == ' ' || value[at - 1] == '\t')) {
-        value = value.substr(0, at);
-        break;
-      }
+    const ValueText valueText = valueOf(line.substr(equals + 1));
+    if (valueText.problem) {
+      report(key, *valueText.problem);
+      continue;
     }
-    value = trim(value);
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    const std::string_view value = valueText.value;
 
     const std::string wanted = lower(key);
     const auto setting = std::find_if(configuration.settings.begin(), configuration.settings.end(),
@@ -289,9 +312,13 @@ std::string PrintedConfiguration(const Configuration& configuration) {
     case ConfigFileState::Unreadable: out += " (cannot be read)\n"; break;
     case ConfigFileState::TooLarge: out += " (larger than 1 MiB, ignored)\n"; break;
   }
+  // A value with a space is quoted, so that it reads back whole.
+  const auto shown = [](const std::string& value) {
+    return value.find(' ') == std::string::npos ? value : '"' + value + '"';
+  };
   size_t width = 0;
   for (const EffectiveSetting& setting : configuration.settings) {
-    width = std::max(width, setting.row->key.size() + 3 + setting.value.size());
+    width = std::max(width, setting.row->key.size() + 3 + shown(setting.value).size());
   }
   const auto replacedBy = [&](const EffectiveSetting& setting) -> const EffectiveSetting* {
     for (const EffectiveSetting& other : configuration.settings) {
@@ -304,7 +331,7 @@ std::string PrintedConfiguration(const Configuration& configuration) {
     const EffectiveSetting* replacement = replacedBy(setting);
     // Printed as a comment where the value would not be taken back: fixed, unset or replaced.
     const bool commented = buildOnly || setting.value.empty() || replacement;
-    std::string line = std::string(commented ? "# " : "") + std::string(setting.row->key) + " = " + setting.value;
+    std::string line = std::string(commented ? "# " : "") + std::string(setting.row->key) + " = " + shown(setting.value);
     line.resize(std::max(line.size(), width + (commented ? 2 : 0)) + 2, ' ');
     if (setting.source == SettingSource::File) {
       line += "# file";

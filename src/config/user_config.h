@@ -69,7 +69,8 @@ struct Configuration {
 // The built-in values of `rows`, overridden by the file at `path` where its lines are valid.
 //
 // The file is INI text, "key = value" per line; blank lines and lines beginning with '#' or ';'
-// are skipped, and so is a '#' or ';' comment after a space behind a value. Keys are the rows' keys, in any letter
+// are skipped, and so is a '#' or ';' comment after a space behind a value. A value in double quotes is
+// what stands between them, spaces, '#' and ';' included. Keys are the rows' keys, in any letter
 // case. Every line that is not taken is a problem (an unknown key, a build-only key, a value that is not of the row's
 // kind, a key given again, a line without '='), and the row keeps its built-in value. A file that does not exist is not
 // a problem; one that cannot be read, or that is larger than kMaxConfigFileBytes, is one problem, and every row keeps

@@ -11,9 +11,35 @@
 #include <system_error>
 
 namespace zedade {
+namespace {
 
-std::optional<std::string> WriteFileAtomically(const std::string& path, std::string_view bytes,
+// The file a chain of symbolic links at `path` ends in (which need not exist yet); `path` itself
+// when it is no link. Nothing when the chain is a loop or cannot be read.
+std::optional<std::string> FinalTarget(const std::string& path, std::string& why) {
+  std::filesystem::path current(path);
+  for (int hops = 0; hops < 40; ++hops) {  // the kernel's own bound on a chain
+    std::error_code error;
+    if (!std::filesystem::is_symlink(current, error)) return current.string();
+    const std::filesystem::path next = std::filesystem::read_symlink(current, error);
+    if (error) {
+      why = "cannot read the link " + current.string() + ": " + error.message();
+      return std::nullopt;
+    }
+    current = next.is_absolute() ? next : current.parent_path() / next;
+  }
+  why = "too many levels of links at " + path;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> WriteFileAtomically(const std::string& linkOrFile, std::string_view bytes,
                                                const std::function<void()>& beforeRename) {
+  // A link the person made stays a link: the file it ends in is the one replaced, beside itself.
+  std::string why;
+  const std::optional<std::string> finalTarget = FinalTarget(linkOrFile, why);
+  if (!finalTarget) return why;
+  const std::string& path = *finalTarget;
   const std::filesystem::path target(path);
   std::error_code folderError;
   std::filesystem::create_directories(target.parent_path(), folderError);

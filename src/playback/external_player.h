@@ -14,8 +14,13 @@ namespace zedade {
 // The "--" ends the options, so a stream address cannot pass for one.
 std::vector<std::string> ExternalPlayerArguments(const MediaStream& stream);
 
-// What the box says when the player cannot be started (UTF-8): which program is missing and how to
-// get it.
-std::string MissingPlayerText(std::string_view player);
+// Why the player could not be started.
+enum class PlayerTrouble {
+  Missing,      // no such file, or no such name on PATH
+  NotRunnable,  // the file is there but cannot be run (not executable, a folder, not a program)
+};
+
+// What the box says when the player cannot be started (UTF-8): which program, why, and what to do.
+std::string PlayerTroubleText(std::string_view player, PlayerTrouble trouble);
 
 }  // namespace zedade

@@ -9,20 +9,56 @@
 namespace zedade::ui {
 namespace {
 
+// Return works as Space does: the button goes down on the press and is clicked on the release, once.
+// Presses that come while it is down are repeats, whether or not the toolkit marks them (a key held
+// down in the X server, or one sent to the window, may come as presses alone).
 class ReturnPresses final : public QObject {
  public:
   using QObject::QObject;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::KeyPress) return false;
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
-    // Only a plain Return or Enter (the keypad's carries the keypad modifier), once per press.
-    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
-    if (!key->isAutoRepeat()) static_cast<QPushButton*>(watched)->click();
-    return true;
+    auto* button = static_cast<QPushButton*>(watched);
+    switch (event->type()) {
+      case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!isReturn(key)) return false;
+        // Only a plain Return or Enter (the keypad's carries the keypad modifier).
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+        if (!m_down && !key->isAutoRepeat() && button->isEnabled()) {
+          m_down = true;
+          button->setDown(true);
+        }
+        return true;
+      }
+      case QEvent::KeyRelease: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!isReturn(key) || !m_down) return false;
+        if (key->isAutoRepeat()) return true;
+        m_down = false;
+        if (button->isDown()) {
+          button->setDown(false);
+          button->click();
+        }
+        return true;
+      }
+      case QEvent::FocusOut:
+      case QEvent::Hide:
+      case QEvent::EnabledChange:
+        // The key was let go somewhere else, or the button can no longer be pressed: no click.
+        if (m_down) {
+          m_down = false;
+          button->setDown(false);
+        }
+        return false;
+      default: return false;
+    }
   }
+
+ private:
+  static bool isReturn(const QKeyEvent* key) { return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter; }
+
+  bool m_down = false;  // pressed by Return or Enter, not yet released
 };
 
 }  // namespace

@@ -5,7 +5,8 @@ class QWidget;
 
 namespace zedade::ui {
 
-// Return and the keypad's Enter press the button that has the focus, as Space does.
+// Return and the keypad's Enter press the button that has the focus as Space does: down on the
+// press, clicked on the release.
 void PressOnReturn(QPushButton* button);
 
 // Takes the controls that nobody can see out of the Tab chain (a control of no width, or one that

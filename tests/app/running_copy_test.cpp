@@ -1,13 +1,18 @@
 // One running copy per user and display: the socket's name, a second start that finds the running
-// copy, and a socket file left behind by a copy that was killed.
+// copy, a socket file left behind by a copy that was killed, and a copy that holds the lock but does
+// not answer (stopped, or not listening yet).
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -49,60 +54,90 @@ TEST(InstanceSocketNameTest, OneNamePerDisplayAndNeverAPath) {
   }
 }
 
-// A second start runs in a process of its own; here it asks from another thread, since the
+using Start = RunningCopy::Start;
+
+// Short waits: a copy that will not answer is given up on quickly.
+constexpr RunningCopy::Waits kShortWaits{200, 600};
+
+// A second start runs in a process of its own; here it starts on another thread, since the
 // running copy answers from this thread's event loop.
-bool secondStartFindsRunningCopy(const QString& path, const QByteArray& token = {}) {
+Start secondStart(const QString& path, const QByteArray& token = {}, RunningCopy::Waits waits = {}) {
   std::atomic<int> result{-1};
-  std::thread second([&] { result = RunningCopy(path).askRunningCopyToRaise(token) ? 1 : 0; });
+  std::thread second([&] { result = int(RunningCopy(path, waits).start(nullptr, token)); });
   waitUntil([&] { return result >= 0; }, 20000);
   second.join();
-  return result == 1;
+  return Start(result.load());
+}
+
+// A socket file bound (and, when `listening`, listened on without ever being answered) by this
+// process: what a killed copy leaves, or what a stopped copy still has.
+int bindSocket(const QString& socketPath, bool listening) {
+  const QByteArray path = QFile::encodeName(socketPath);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.constData(), sizeof(address.sun_path) - 1);
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) return -1;
+  if (listening && ::listen(fd, 8) != 0) return -1;
+  return fd;
+}
+
+ino_t inodeOf(const QString& path) {
+  struct stat status {};
+  return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
 }
 
 class RunningCopyTest : public ::testing::Test {
  protected:
   QTemporaryDir m_runtime;
   QString socketPath() const { return m_runtime.filePath(QStringLiteral("zedade-_0.socket")); }
+  // Holds the lock as another live copy would; -1 when it cannot.
+  int holdLock() const {
+    const int fd = ::open(QFile::encodeName(RunningCopy::LockPathFor(socketPath())).constData(),
+                          O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);
+      return -1;
+    }
+    return fd;
+  }
 };
 
 TEST_F(RunningCopyTest, ASecondStartRaisesTheRunningCopyAndEnds) {
-  RunningCopy first(socketPath());
-  ASSERT_FALSE(first.askRunningCopyToRaise());  // nobody runs yet
+  EXPECT_EQ(RunningCopy::LockPathFor(socketPath()), m_runtime.filePath(QStringLiteral("zedade-_0.lock")));
   std::vector<QByteArray> tokens;
-  ASSERT_TRUE(first.listen([&](const QByteArray& token) { tokens.push_back(token); }));
-  EXPECT_TRUE(secondStartFindsRunningCopy(socketPath()));
-  // The desktop's activation token reaches the running copy; one that is no plain token does not.
-  EXPECT_TRUE(secondStartFindsRunningCopy(socketPath(), "kwin-1234_TIME5678"));
-  EXPECT_TRUE(secondStartFindsRunningCopy(socketPath(), "two words\nraise"));
-  EXPECT_EQ(tokens, (std::vector<QByteArray>{"", "kwin-1234_TIME5678", ""}));
+  {
+    RunningCopy first(socketPath());
+    ASSERT_EQ(first.start([&](const QByteArray& token) { tokens.push_back(token); }), Start::Running);
+    EXPECT_EQ(secondStart(socketPath()), Start::Raised);
+    // The desktop's activation token reaches the running copy; one that is no plain token does not.
+    EXPECT_EQ(secondStart(socketPath(), "kwin-1234_TIME5678"), Start::Raised);
+    EXPECT_EQ(secondStart(socketPath(), "two words\nraise"), Start::Raised);
+    EXPECT_EQ(tokens, (std::vector<QByteArray>{"", "kwin-1234_TIME5678", ""}));
+  }
+  // Once the first copy has ended, the next start is the running copy.
+  RunningCopy next(socketPath());
+  EXPECT_EQ(next.start(nullptr), Start::Running);
 }
 
 TEST_F(RunningCopyTest, CopiesWithTheirOwnRuntimeFoldersRunSideBySide) {
   QTemporaryDir otherRuntime;
   RunningCopy first(socketPath());
-  ASSERT_TRUE(first.listen([](const QByteArray&) {}));
+  ASSERT_EQ(first.start(nullptr), Start::Running);
   RunningCopy other(otherRuntime.filePath(QStringLiteral("zedade-_0.socket")));
-  EXPECT_FALSE(other.askRunningCopyToRaise());
-  EXPECT_TRUE(other.listen([](const QByteArray&) {}));
+  EXPECT_EQ(other.start(nullptr), Start::Running);
 }
 
 TEST_F(RunningCopyTest, ASocketLeftByAKilledCopyDoesNotKeepTheProgramFromStarting) {
-  // What a killed copy leaves: a bound socket file with no process listening behind it.
-  const QByteArray path = QFile::encodeName(socketPath());
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  const int fd = bindSocket(socketPath(), false);
   ASSERT_GE(fd, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path.constData(), sizeof(address.sun_path) - 1);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
   ::close(fd);
   ASSERT_TRUE(QFileInfo::exists(socketPath()));
 
   RunningCopy next(socketPath());
-  EXPECT_FALSE(next.askRunningCopyToRaise());
   int raised = 0;
-  ASSERT_TRUE(next.listen([&](const QByteArray&) { ++raised; }));
-  EXPECT_TRUE(secondStartFindsRunningCopy(socketPath()));  // the new copy answers in its place
+  ASSERT_EQ(next.start([&](const QByteArray&) { ++raised; }), Start::Running);
+  EXPECT_EQ(secondStart(socketPath()), Start::Raised);  // the new copy answers in its place
   EXPECT_EQ(raised, 1);
 }
 
@@ -112,8 +147,55 @@ TEST_F(RunningCopyTest, AnOrdinaryFileInThePlaceOfTheSocketIsReplacedToo) {
   leftover.write("not a socket");
   leftover.close();
   RunningCopy next(socketPath());
-  EXPECT_FALSE(next.askRunningCopyToRaise());
-  EXPECT_TRUE(next.listen([](const QByteArray&) {}));
+  EXPECT_EQ(next.start(nullptr), Start::Running);
+}
+
+// A copy that holds the lock is alive, whatever its socket does: a start never takes its place.
+TEST_F(RunningCopyTest, ACopyThatHoldsTheLockButDoesNotAnswerIsNeverReplaced) {
+  struct Case {
+    const char* what;
+    bool socketFile;
+    bool listening;
+  };
+  const Case cases[] = {
+      {"stopped: its socket takes connections that nobody answers", true, true},
+      {"its socket file refuses connections", true, false},
+      {"no socket file at all", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(socketPath());
+    const int lock = holdLock();
+    ASSERT_GE(lock, 0);
+    const int socket = c.socketFile ? bindSocket(socketPath(), c.listening) : -1;
+    if (c.socketFile) {
+      ASSERT_GE(socket, 0);
+    }
+    const ino_t before = inodeOf(socketPath());
+
+    EXPECT_EQ(secondStart(socketPath(), {}, kShortWaits), Start::NotAnswering);
+    EXPECT_EQ(inodeOf(socketPath()), before);  // the socket file is the same one, or still none
+
+    if (socket >= 0) ::close(socket);
+    ::close(lock);
+  }
+}
+
+// Two starts at once: the one that took the lock may not listen yet when the other asks.
+TEST_F(RunningCopyTest, AStartThatLostTheLockWaitsForTheWinnerToListen) {
+  int lock = holdLock();
+  ASSERT_GE(lock, 0);
+  std::atomic<int> result{-1};
+  std::thread second([&] { result = int(RunningCopy(socketPath()).start(nullptr)); });
+  QThread::msleep(1000);  // the second start has found the lock taken and asks meanwhile
+  ::close(lock);
+  RunningCopy winner(socketPath());
+  int raised = 0;
+  ASSERT_EQ(winner.start([&](const QByteArray&) { ++raised; }), Start::Running);
+  waitUntil([&] { return result >= 0; }, 20000);
+  second.join();
+  EXPECT_EQ(Start(result.load()), Start::Raised);
+  EXPECT_EQ(raised, 1);
 }
 
 }  // namespace

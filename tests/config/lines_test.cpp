@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/addresses.h"
@@ -249,6 +251,71 @@ TEST(AtomicWrite, ReplacesTheFileAndKeepsItsMode) {
   EXPECT_EQ(info.st_mode & 0777, 0640u);
   EXPECT_FALSE(WriteFileAtomically(folder.file("new/folder/lines.conf"), "x")) << "the folder is created";
   EXPECT_EQ(ReadWholeFile(folder.file("new/folder/lines.conf")), "x");
+}
+
+// A link the person made to a file in another folder stays a link; the file it ends in is replaced,
+// its mode kept, and no temporary file is left in either folder.
+struct LinkCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> links;  // link → what it holds (relative to the link's folder, or absolute)
+  std::string target;  // the file the chain ends in
+  bool targetExists;
+};
+
+void PrintTo(const LinkCase& c, std::ostream* out) { *out << c.name; }
+
+class AtomicWriteThroughLink : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(AtomicWriteThroughLink, ReplacesTheFileTheLinkEndsIn) {
+  const LinkCase& c = GetParam();
+  TempFolder folder;
+  std::filesystem::create_directories(folder.file("zedade"));
+  if (c.targetExists) {
+    folder.write(c.target, "old\n");
+    ASSERT_EQ(::chmod(folder.file(c.target).c_str(), 0640), 0);
+  }
+  for (const auto& [link, holds] : c.links) {
+    std::filesystem::create_directories(std::filesystem::path(folder.file(link)).parent_path());
+    const std::string absolute = holds.starts_with("/") ? folder.path() + holds : holds;
+    std::filesystem::create_symlink(absolute, folder.file(link));
+  }
+  const std::string written = folder.file(c.links.front().first);
+  EXPECT_FALSE(WriteFileAtomically(written, "new\n"));
+
+  EXPECT_EQ(ReadWholeFile(folder.file(c.target)), "new\n");
+  for (const auto& [link, holds] : c.links) {
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.file(link))) << link << " is a link still";
+  }
+  struct stat info {};
+  ASSERT_EQ(::stat(folder.file(c.target).c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, c.targetExists ? 0640u : 0644u);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  for (const std::string& name : names) EXPECT_EQ(name.find(".conf."), std::string::npos) << "left over: " << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, AtomicWriteThroughLink,
+    ::testing::Values(LinkCase{"AbsoluteToAnotherFolder", {{"zedade/lines.conf", "/dotfiles/lines.conf"}},
+                               "dotfiles/lines.conf", true},
+                      LinkCase{"RelativeChain",
+                               {{"zedade/lines.conf", "../dotfiles/current.conf"}, {"dotfiles/current.conf", "real/lines.conf"}},
+                               "dotfiles/real/lines.conf", true},
+                      LinkCase{"ToAFileNotMadeYet", {{"zedade/lines.conf", "../dotfiles/new/lines.conf"}},
+                               "dotfiles/new/lines.conf", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AtomicWrite, ALoopOfLinksIsRefusedAndLeftAlone) {
+  TempFolder folder;
+  std::filesystem::create_directories(folder.file("zedade"));
+  std::filesystem::create_symlink("b.conf", folder.file("zedade/a.conf"));
+  std::filesystem::create_symlink("a.conf", folder.file("zedade/b.conf"));
+  const std::optional<std::string> why = WriteFileAtomically(folder.file("zedade/a.conf"), "new\n");
+  ASSERT_TRUE(why);
+  EXPECT_NE(why->find("levels of links"), std::string::npos) << *why;
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.file("zedade/a.conf")));
 }
 
 // A crash after the new content is written but before the rename leaves the old file whole.

@@ -81,9 +81,16 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"Base64Key", K::Base64, "MCowBQYDK2VwAyEAGb9ECWmEzf6FQbrBZ9w7lshQhqowtrbLDFw4rXAxZuE=", nullptr},
         ValueCase{"Base64BadCharacter", K::Base64, "ab*d", "base64"},
         ValueCase{"Base64BadLength", K::Base64, "abcde", "base64"},
-        ValueCase{"Base64PaddingInside", K::Base64, "ab=d", "base64"}, ValueCase{"SwitchOn", K::Switch, "on", nullptr},
-        ValueCase{"SwitchOff", K::Switch, "off", nullptr}, ValueCase{"SwitchTrue", K::Switch, "true", "on or off"},
-        ValueCase{"SwitchCapital", K::Switch, "On", "on or off"}),
+        ValueCase{"Base64PaddingInside", K::Base64, "ab=d", "base64"},
+        ValueCase{"ProgramName", K::Program, "mpv", nullptr},
+        ValueCase{"ProgramPathWithSpaces", K::Program, "/opt/My Player/bin/my player", nullptr},
+        ValueCase{"ProgramLeadingSpace", K::Program, " /opt/player", "begin or end with a space"},
+        ValueCase{"ProgramTrailingSpace", K::Program, "/opt/player ", "begin or end with a space"},
+        ValueCase{"ProgramTab", K::Program, "/opt/my\tplayer", "control"},
+        ValueCase{"ProgramShellCharacters", K::Program, "mpv;id", "letters, digits, spaces"},
+        ValueCase{"ProgramOption", K::Program, "-mpv", "may not begin with '-'"},
+        ValueCase{"SwitchOn", K::Switch, "on", nullptr}, ValueCase{"SwitchOff", K::Switch, "off", nullptr},
+        ValueCase{"SwitchTrue", K::Switch, "true", "on or off"}, ValueCase{"SwitchCapital", K::Switch, "On", "on or off"}),
     [](const ::testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
 
 // A number row with a range takes its bounds and nothing outside them; a row without one any number.

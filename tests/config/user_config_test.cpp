@@ -25,6 +25,7 @@ constexpr SettingRow kRows[] = {
      SettingScope::UserFile},
     {"contact_number", SettingKind::Number, "10000", "{}", "the contact", SettingScope::UserFile},
     {"update_public_key", SettingKind::Base64, "", "{}", "key that signs updates", SettingScope::BuildOnly},
+    {"player", SettingKind::Program, "mpv", "{}", "the player", SettingScope::UserFile},
 };
 
 struct Expected {
@@ -136,7 +137,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "contact_number = 5   # my account\nannouncement_url = http://a.example/p#top ; old\n",
                  {{"contact_number", "5", F}, {"announcement_url", "http://a.example/p#top", F}},
                  {}},
-        FileCase{"LastLineWithoutNewline", "contact_number = 9", {{"contact_number", "9", F}}, {}}),
+        FileCase{"LastLineWithoutNewline", "contact_number = 9", {{"contact_number", "9", F}}, {}},
+        FileCase{"QuotedValuesKeepWhatIsInsideTheQuotes",
+                 "player = \"/opt/My Player/player\"  # mine\nannouncement_url = \"http://a.example/p#top\"\n",
+                 {{"player", "/opt/My Player/player", F}, {"announcement_url", "http://a.example/p#top", F}},
+                 {}},
+        FileCase{"UnquotedPathWithSpacesIsTakenToo", "player = /opt/My Player/player\n", {{"player", "/opt/My Player/player", F}}, {}},
+        FileCase{"SpacesOnlyInAProgram", "service_host = \"127.0.0.1 :1\"\n", {}, {{1, "service_host", "space"}}},
+        FileCase{"QuoteNotClosed", "player = \"/opt/My Player/player\n", {}, {{1, "player", "quote is not closed"}}},
+        FileCase{"TextAfterTheClosingQuote",
+                 "player = \"/opt/My\" Player\n",
+                 {},
+                 {{1, "player", "only a comment may follow"}}}),
     [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
 TEST(ConfigurationFileState, MissingFileIsSilentAndEverythingBuiltIn) {
@@ -258,7 +270,8 @@ INSTANTIATE_TEST_SUITE_P(
 // to the same values without a problem.
 TEST(PrintedConfiguration, ShowsEffectiveValuesAndSourcesAndReadsBack) {
   TempFolder folder;
-  const std::string path = folder.write("zedade.conf", "service_host = 127.0.0.1:4\nbogus = 1\n");
+  const std::string path =
+      folder.write("zedade.conf", "service_host = 127.0.0.1:4\nbogus = 1\nplayer = \"/opt/My Player/p\"\n");
   const Configuration configuration = ReadConfiguration(kRows, path);
   const std::string printed = PrintedConfiguration(configuration);
 
@@ -271,6 +284,7 @@ TEST(PrintedConfiguration, ShowsEffectiveValuesAndSourcesAndReadsBack) {
   EXPECT_TRUE(lineOf("announcement_url = http://blog.example.com/a.html ").ends_with("# built in")) << printed;
   EXPECT_TRUE(lineOf("contact_number = 10000 ").ends_with("# built in")) << printed;
   EXPECT_TRUE(lineOf("# update_public_key = ").ends_with("fixed when building")) << printed;
+  EXPECT_TRUE(lineOf("player = \"/opt/My Player/p\" ").ends_with("# file")) << printed;
   EXPECT_EQ(printed.find("bogus"), std::string::npos);
 
   const std::string again = folder.write("again.conf", printed);

@@ -132,6 +132,40 @@ TEST_F(ExternalPlayer, AMissingPlayerIsNamedWithHowToGetIt) {
   EXPECT_NE(answerer.seen()[0].text.find("sudo apt install mpv"), std::string::npos);
 }
 
+// A player file that is there but cannot be run is not called missing.
+TEST_F(ExternalPlayer, APlayerThatCannotRunIsToldApartFromAMissingOne) {
+  struct Row {
+    const char* what;
+    std::string player;
+    const char* says;
+  };
+  const std::string notExecutable = folder.write("bin/not-executable", "#!/bin/sh\nexit 0\n");
+  const std::string noProgram = folder.write("bin/no-program", std::string("\x7f" "ELF\x01junk", 9));
+  ::chmod(noProgram.c_str(), 0755);
+  std::filesystem::create_directories(folder.file("bin/a folder"));
+  const Row rows[] = {
+      {"no execute permission", notExecutable, "不能运行这个程序"},
+      {"executable but no program", noProgram, "不能运行这个程序"},
+      {"a folder", folder.file("bin/a folder"), "不能运行这个程序"},
+      {"no such file", folder.file("bin/none"), "找不到这个程序"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    MessageBoxAnswerer answerer;
+    EXPECT_FALSE(StartExternalPlayer(row.player, {url("/v.m3u8"), url("/video.html"), "Agent"}));
+    ASSERT_EQ(answerer.seen().size(), 1u);
+    EXPECT_NE(answerer.seen()[0].text.find("“" + row.player + "”：" + row.says), std::string::npos)
+        << answerer.seen()[0].text;
+  }
+}
+
+TEST_F(ExternalPlayer, APlayerPathWithSpacesRuns) {
+  const MediaStream stream{url("/v.m3u8"), url("/video.html"), "Agent"};
+  ASSERT_TRUE(StartExternalPlayer(fakePlayer("My Player/my player"), stream));
+  ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(output); }));
+  EXPECT_EQ(recordedArguments(), ExternalPlayerArguments(stream));
+}
+
 // The line menu's two entries follow the button's browser.
 TEST_F(ExternalPlayer, TheMenuOffersTheStreamOnceTheBrowserHasSeenOne) {
   Addresses addresses = Addresses::onHost("127.0.0.1:" + std::to_string(server.port()));

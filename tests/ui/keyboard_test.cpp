@@ -77,14 +77,22 @@ struct KeyCase {
   int clicks;
 };
 
-class ReturnKeyTest : public ::testing::TestWithParam<KeyCase> {};
+// A key on a button of the main window, shown and active.
+class KeyOnButton : public ::testing::TestWithParam<KeyCase> {
+ protected:
+  void SetUp() override {
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &window; }));
+  }
+
+  MainWindow window;
+};
+
+class ReturnKeyTest : public KeyOnButton {};
 
 TEST_P(ReturnKeyTest, PressesTheFocusedButtonOnly) {
   const KeyCase& key = GetParam();
-  MainWindow window;
-  window.show();
-  window.activateWindow();
-  ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &window; }));
   QPushButton* focused = window.searchButton();
   focused->setFocus(Qt::TabFocusReason);
   ASSERT_TRUE(waitUntil([&] { return focused->hasFocus(); }));
@@ -102,6 +110,41 @@ INSTANTIATE_TEST_SUITE_P(Keys, ReturnKeyTest,
                                            KeyCase{"Space", Qt::Key_Space, Qt::NoModifier, 1},
                                            // Ctrl+Return is no press of the button.
                                            KeyCase{"CtrlReturn", Qt::Key_Return, Qt::ControlModifier, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A key left down in the X server, or sent to the window, comes as presses that the toolkit does
+// not mark as repeats, with no release between them: the button stays down and is clicked once, on
+// the release; when the focus leaves meanwhile, never.
+class HeldKeyTest : public KeyOnButton {};
+
+TEST_P(HeldKeyTest, AStreamOfPressesClicksOnceOnTheRelease) {
+  const KeyCase& key = GetParam();
+  QPushButton* focused = window.searchButton();
+  QSignalSpy clicks(focused, &QPushButton::clicked);
+  for (const bool focusLeaves : {false, true}) {
+    SCOPED_TRACE(focusLeaves ? "the focus leaves while the key is down" : "the key is released");
+    clicks.clear();
+    focused->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return focused->hasFocus(); }));
+    for (int i = 0; i < 20; ++i) QTest::keyPress(focused, key.key, key.modifiers);
+    QApplication::processEvents();
+    EXPECT_EQ(clicks.count(), 0);
+    EXPECT_TRUE(focused->isDown());
+    if (focusLeaves) {
+      window.universalPlayButton()->setFocus(Qt::TabFocusReason);
+      ASSERT_TRUE(waitUntil([&] { return !focused->hasFocus(); }));
+    }
+    QTest::keyRelease(focused, key.key, key.modifiers);
+    QApplication::processEvents();
+    EXPECT_EQ(clicks.count(), focusLeaves ? 0 : 1);
+    EXPECT_FALSE(focused->isDown());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, HeldKeyTest,
+                         ::testing::Values(KeyCase{"Return", Qt::Key_Return, Qt::NoModifier, 1},
+                                           KeyCase{"KeypadEnter", Qt::Key_Enter, Qt::KeypadModifier, 1},
+                                           KeyCase{"Space", Qt::Key_Space, Qt::NoModifier, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -21,6 +21,9 @@ constexpr int kPollMs = 20;
 // Received bytes are gathered per connection and written in blocks of this size: a write per
 // receive would double the system calls, which cost more than the copying.
 constexpr size_t kWriteBlock = 512 * 1024;
+// Each stretch of this many bytes stored in a row is handed to the disk at once, while the download
+// goes on, so that the final sync before the rename finds little left to write.
+constexpr int64_t kPushStretch = 4 * 1024 * 1024;
 
 size_t BodyCallback(char* data, size_t, size_t size, void* user) {
   auto& c = *static_cast<Connection*>(user);
@@ -100,6 +103,7 @@ size_t ConnectionWorker::onBody(Connection& c, const char* data, size_t size) {
   if (take >= kWriteBlock) {
     c.writeError = WriteFully(m_file.fd(), data, take, c.position);
     if (c.writeError != 0) return 0;
+    pushStored(c, c.position + static_cast<int64_t>(take));
   } else if (take > 0) {
     if (c.unwritten.capacity() < kWriteBlock) c.unwritten.reserve(kWriteBlock);
     c.unwritten.append(data, take);
@@ -186,7 +190,18 @@ bool ConnectionWorker::flush(Connection& c) {
   const int64_t offset = c.position - static_cast<int64_t>(c.unwritten.size());
   c.writeError = WriteFully(m_file.fd(), c.unwritten.data(), c.unwritten.size(), offset);
   c.unwritten.clear();
+  if (c.writeError == 0) pushStored(c, c.position);
   return c.writeError == 0;
+}
+
+void ConnectionWorker::pushStored(Connection& c, int64_t end) {
+  if (end - c.pushed < kPushStretch) return;
+  StartWriteOut(m_file.fd(), c.pushed, end - c.pushed);
+  // The stretch before is waited for: the connection keeps at most two stretches in flight, so
+  // the data left for the final sync stays small, however fast the bytes come.
+  if (c.pushedBefore < c.pushed) WaitForWriteOut(m_file.fd(), c.pushedBefore, c.pushed - c.pushedBefore);
+  c.pushedBefore = c.pushed;
+  c.pushed = end;
 }
 
 // The connection's thread: drives its transfer until it ends, is cut off for its time-outs, or is

@@ -52,6 +52,8 @@ struct Connection {
   Ask ask;
   int64_t position = 0;   // next byte to store
   std::string unwritten;  // received bytes just before position, not yet in the file
+  int64_t pushed = 0;        // the bytes from the ask's begin to here are on their way to the disk
+  int64_t pushedBefore = 0;  // and those up to here are on it (the stretch before `pushed`'s)
   bool checked = false;   // its answer has been accepted
   bool whole = false;     // it reached its end and was cut off on purpose
   bool answered = false;  // some byte of the answer has come
@@ -116,6 +118,8 @@ class ConnectionWorker {
   bool awaitVerdict(Connection& c);
   bool cutIfOverdue(Connection& c);
   bool flush(Connection& c);
+  // Hands the bytes stored since the last push up to `end` to the disk once they make a stretch.
+  void pushStored(Connection& c, int64_t end);
   void post(Connection& c, std::vector<Connection*>& box);
   bool stopping(const Connection& c) const {
     return m_stopping.load(std::memory_order_relaxed) || c.leave.load(std::memory_order_relaxed);

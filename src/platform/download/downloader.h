@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -105,6 +106,8 @@ struct DownloadResult {
   DownloadFailure failure = DownloadFailure::None;
   long status = 0;    // the error status for DownloadFailure::ServerStatus
   std::string error;  // why it is not complete, for logs
+  // How long the final write of the file's data to the disk took, before the rename.
+  std::chrono::microseconds finalSync{0};
 };
 
 // Runs one task at a time on a thread of its own, which makes every decision and every callback;

@@ -98,6 +98,15 @@ int WriteFully(int fd, const char* data, size_t size, int64_t offset) {
   return 0;
 }
 
+void StartWriteOut(int fd, int64_t offset, int64_t size) {
+  // A failure here is not the download's: the commit's fdatasync reports any that matters.
+  ::sync_file_range(fd, offset, size, SYNC_FILE_RANGE_WRITE);
+}
+
+void WaitForWriteOut(int fd, int64_t offset, int64_t size) {
+  ::sync_file_range(fd, offset, size, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+}
+
 std::string PartFile::WriteFailure(int error) { return std::string("cannot write the file: ") + std::strerror(error); }
 
 bool PartFile::IsLackOfSpace(int error) { return error == ENOSPC || error == EDQUOT; }
@@ -111,7 +120,9 @@ bool PartFile::commit() {
   if (m_fd < 0) return fail("no file to commit", 0);
   // The bytes reach the disk before the name does: after a crash the final name never holds a
   // file whose blocks were not written.
+  const auto syncStart = std::chrono::steady_clock::now();
   if (::fdatasync(m_fd) != 0) return fail("cannot write " + m_partPath + " to the disk", errno);
+  m_syncTime = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - syncStart);
   bool renamed = false;
   for (int k = 1; k <= kMaxAlternatives && !renamed; ++k) {
     if (m_replace) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -39,7 +40,7 @@ class PartFile final {
   // Empties the file, for a download that starts over.
   bool restart();
 
-  // Writes the file's data to the disk, closes the file and gives it its final name (another free
+  // Writes the file's data to the disk (syncTime() says how long that took), closes the file and gives it its final name (another free
   // one when the name was taken meanwhile and replacing was not allowed). Fails when no name up to
   // "name (kMaxAlternatives).ext" is free, and when the file that got the final name is not the
   // one written (another was put in the partial file's place); on failure the partial file stays
@@ -54,6 +55,8 @@ class PartFile final {
   const std::string& partPath() const { return m_partPath; }
   const std::string& finalPath() const { return m_finalPath; }
   const std::string& error() const { return m_error; }
+  // How long the last commit's sync of the data to the disk took.
+  std::chrono::microseconds syncTime() const { return m_syncTime; }
   // The last failure was a lack of space.
   bool outOfSpace() const { return m_outOfSpace; }
 
@@ -61,6 +64,7 @@ class PartFile final {
   bool fail(std::string reason, int error);
 
   int m_fd = -1;
+  std::chrono::microseconds m_syncTime{0};
   bool m_replace = false;
   bool m_outOfSpace = false;
   std::string m_wantedPath;
@@ -72,6 +76,13 @@ class PartFile final {
 // Writes all `size` bytes at `offset` of the open file `fd`: 0, or the errno that stopped it. It
 // touches no PartFile, so the connections of a task may each write their own bytes at once.
 int WriteFully(int fd, const char* data, size_t size, int64_t offset);
+
+// Starts writing the file's bytes [offset, offset + size) to the disk and returns without waiting
+// for them (sync_file_range's write-out). It makes no promise; the commit's sync does. Safe beside
+// other writers of the file.
+void StartWriteOut(int fd, int64_t offset, int64_t size);
+// Waits until the bytes [offset, offset + size), whose write-out was started, are on the disk.
+void WaitForWriteOut(int fd, int64_t offset, int64_t size);
 
 // Bytes that an unprivileged user may still write in the folder's file system, or -1.
 int64_t FreeSpaceIn(const std::string& folder);

@@ -115,7 +115,7 @@ void Transfer::addConnection(const Ask& ask) {
   Connection& c = *connection;
   c.index = m_nextIndex++;
   c.ask = ask;
-  c.position = ask.begin;
+  c.position = c.pushed = c.pushedBefore = ask.begin;
   c.added = c.lastActivity = c.windowStart = SteadyClock::now();
   ConnectionSetup setup;
   if (ask.probe) {
@@ -428,6 +428,7 @@ void Transfer::finish(DownloadResult& result) {
   }
   if (m_failure.empty() && !m_file.commit())
     fail(m_file.outOfSpace() ? DownloadFailure::NoSpace : DownloadFailure::Disk, m_file.error());
+  result.finalSync = m_file.syncTime();
   if (!m_failure.empty()) {
     result.failure = m_failureKind;
     result.status = m_status;
