@@ -45,8 +45,8 @@ class HtmlViewer : public QWebEngineView {
 
   // What the page of this browser requests (its media requests, for one).
   RequestWatch* requestWatch() const { return m_requestWatch; }
-  // The latest http(s) stream that a page of this browser asked for, if any.
-  const std::optional<MediaStream>& latestStream() const { return m_latestStream; }
+  // The stream of this browser's page that a player can play from the start (StreamChoice), if any.
+  const std::optional<MediaStream>& latestStream() const { return m_streams.chosen(); }
 
   // The "about to open a new window" event. The handler's false result refuses the window. With no
   // handler, or a true result, the page gets a top-level window with a browser of its own, unless
@@ -92,7 +92,7 @@ class HtmlViewer : public QWebEngineView {
   Text m_statusText;
   NewWindowHandler m_newWindowHandler;
   RequestWatch* m_requestWatch = nullptr;
-  std::optional<MediaStream> m_latestStream;
+  StreamChoice m_streams;
   std::shared_ptr<PopupCount> m_popups = std::make_shared<PopupCount>();  // shared with its pop-ups
 };
 

@@ -1,7 +1,5 @@
 #include "platform/request_watch.h"
 
-#include "platform/media_request.h"
-
 namespace zedade {
 namespace {
 
@@ -32,11 +30,11 @@ void RequestWatch::interceptRequest(QWebEngineUrlRequestInfo& info) {
     }
   }
   if (m_scope == Scope::Profile) return;
-  const bool media = info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMedia ||
-                     IsStreamPath(info.requestUrl().path(QUrl::FullyEncoded).toStdString());
-  if (!media) return;
+  const std::optional<MediaKind> kind = MediaKindOf(info.requestUrl().toString(QUrl::FullyEncoded).toStdString(),
+                                                    info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMedia);
+  if (!kind) return;
   ++m_mediaRequests;
-  emit mediaRequested(info.requestUrl(), info.firstPartyUrl());
+  emit mediaRequested(info.requestUrl(), info.firstPartyUrl(), *kind);
 }
 
 }  // namespace zedade
