@@ -7,6 +7,7 @@
 #include "platform/message_box.h"
 #include "platform/shell.h"
 #include "platform/window_layer.h"
+#include "playback/hand_over.h"
 #include "playback/line_menu.h"
 #include "playback/line_window.h"
 #include "playback/new_window_guard.h"
@@ -43,7 +44,8 @@ void BindMainWindow(ui::MainWindow& window, const Addresses& addresses, Subclass
     QObject::connect(play.button, &QPushButton::clicked, &window,
                      [playThrough, line = play.line.address] { playThrough(line); });
     AttachLineMenu(*play.button, {play.line, playThrough, [addresses] { OpenLineWindow(addresses); },
-                                  [&window] { return window.browser()->latestStream(); }, addresses.externalPlayer});
+                                  [&window] { return window.browser()->latestStream(); }, addresses.externalPlayer,
+                                  [&window] { QuietAfterHandOver(*window.browser()); }});
   }
   QObject::connect(window.siteTree(), &ui::TreeBox::selectionChanged, &window, [&window, addresses](int how) {
     ui::OnSiteTreeSelectionChanged(how, window.siteTree()->selectionIndex(), addresses);
@@ -72,7 +74,8 @@ void BindFullParseWindow(ui::FullParseWindow& window, const Addresses& addresses
                    [playThrough, line = addresses.fullParser] { playThrough(line); });
   AttachLineMenu(*window.playButton(),
                  {ButtonLinesOf(addresses).full, playThrough, [addresses] { OpenLineWindow(addresses); },
-                  [&window] { return window.browser()->latestStream(); }, addresses.externalPlayer});
+                  [&window] { return window.browser()->latestStream(); }, addresses.externalPlayer,
+                  [&window] { QuietAfterHandOver(*window.browser()); }});
 }
 
 void OpenLineWindow(const Addresses& addresses) {
