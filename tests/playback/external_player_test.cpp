@@ -287,12 +287,7 @@ TEST_F(HandOver, ThePageIsPausedAndMutedAndTheBrowserSaysWhy) {
   EXPECT_FALSE(page->isAudioMuted());
 
   handOver();
-  const QString paused = QStringLiteral(
-      "[document.getElementById('a').paused, document.getElementById('f').contentDocument"
-      ".querySelector('audio').paused].join()");
-  EXPECT_TRUE(waitUntil([&] { return Evaluate(page, paused).toString() == "true,true"; }))
-      << Evaluate(page, paused).toString().toStdString();
-  EXPECT_TRUE(page->isAudioMuted());
+  // The notice first: it goes after a few seconds.
   QLabel* notice = HandOverNotice(*window.browser());
   ASSERT_NE(notice, nullptr);
   EXPECT_TRUE(notice->isVisible());
@@ -301,6 +296,12 @@ TEST_F(HandOver, ThePageIsPausedAndMutedAndTheBrowserSaysWhy) {
   const QRect browserArea = window.browser()->rect();
   EXPECT_TRUE(browserArea.contains(notice->geometry()));
   EXPECT_GT(notice->geometry().center().y(), browserArea.center().y());
+  EXPECT_TRUE(page->isAudioMuted());
+  const QString paused = QStringLiteral(
+      "[document.getElementById('a').paused, document.getElementById('f').contentDocument"
+      ".querySelector('audio').paused].join()");
+  EXPECT_TRUE(waitUntil([&] { return Evaluate(page, paused).toString() == "true,true"; }))
+      << Evaluate(page, paused).toString().toStdString();
 
   window.browser()->setAddress(url("/video.html"));
   EXPECT_TRUE(waitUntil([&] { return !page->isAudioMuted(); }));
