@@ -10,6 +10,11 @@
 # loads the same address. A run that does not finish within the time-out, whose process ends
 # early, or whose X server or stand-in site does not start, is reported as FAILED.
 #
+# Where Debian's EasyList is installed (webext-ublock-origin-chromium), the program also starts with
+# the list hidden from it ("no-list": an empty folder mounted over the list's folder, in a mount
+# namespace of that start alone; needs root or unprivileged user namespaces), and the per-round
+# ratio program / no-list is what reading the list costs at start.
+#
 # usage: bench/startup_time.sh [rounds=5]
 # env:   BUILD_DIR    the build to use (default build/bench-standin; configured here)
 #        PORT         the stand-in site's port (default 18080); the program is built for it
@@ -32,6 +37,14 @@ program=$build/src/app/zedade
 bare=$build/bench/zedade_bare_browser
 start_address="http://127.0.0.1:$port/?url=http://127.0.0.1:$port/v_show/id_XOTEzNjgxNzA0.html?from=s1.8-1-1.2&spm=0.0.0.0.vpYCYK"
 program_env
+easylist_dir=/usr/share/chromium/extensions/ublock-origin/assets/thirdparties/easylist
+contenders=(program bare)
+if [[ -f $easylist_dir/easylist.txt ]]; then
+  contenders+=(no-list)
+  if [[ $(id -u) -eq 0 ]]; then hide=(unshare --mount); else hide=(unshare --map-root-user --mount); fi
+else
+  echo "no EasyList at $easylist_dir: the start without it is not measured" >&2
+fi
 
 scratch=$(mktemp -d /tmp/zedade-startup-XXXXXX)
 trap 'stop_all; rm -rf "$scratch"' EXIT
@@ -50,6 +63,10 @@ start_once() {
   case $name in
     # A runtime folder of its own: a start never meets the previous round's copy, still ending.
     program) app_start env XDG_RUNTIME_DIR="$(mktemp -d "$scratch/runtime-XXXXXX")" "$program" ;;
+    # The same process (exec), so that its window is found by its process id.
+    no-list) app_start "${hide[@]}" sh -c 'mount --bind "$1" "$2" && shift 2 && exec "$@"' sh \
+      "$(mktemp -d "$scratch/empty-XXXXXX")" "$easylist_dir" \
+      env XDG_RUNTIME_DIR="$(mktemp -d "$scratch/runtime-XXXXXX")" "$program" ;;
     bare) app_start "$bare" "$start_address" ;;
   esac
   deadline=$((SECONDS + timeout_s))
@@ -75,7 +92,7 @@ start_once() {
 }
 
 for round in $(seq "$rounds"); do
-  for name in $(rounds_rotate "$round" program bare); do
+  for name in $(rounds_rotate "$round" "${contenders[@]}"); do
     if start_once "$name" >"$scratch/figures" 2>"$scratch/error"; then
       read -r shown loaded <"$scratch/figures"
       rounds_record "$round" "$name shown" "$shown"
@@ -95,4 +112,11 @@ echo "Start-up, ms from the start of the process; program: the up-to-date path, 
 rounds_report ms "bare shown" "program shown"
 echo
 rounds_report ms "bare loaded" "program loaded"
+if [[ " ${contenders[*]} " == *" no-list "* ]]; then
+  echo
+  echo "Reading the EasyList at start: the program beside itself with the list hidden"
+  rounds_report ms "no-list shown" "program shown"
+  echo
+  rounds_ratios "no-list loaded" "program loaded"
+fi
 (($(rounds_failed_count) == 0))

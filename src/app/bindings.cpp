@@ -7,6 +7,7 @@
 #include "platform/message_box.h"
 #include "platform/shell.h"
 #include "platform/window_layer.h"
+#include "playback/hand_over.h"
 #include "playback/line_menu.h"
 #include "playback/line_window.h"
 #include "playback/new_window_guard.h"
@@ -44,7 +45,8 @@ void BindMainWindow(ui::MainWindow& window, const Addresses& addresses, StartLis
                      [playThrough, line = play.line.address] { playThrough(line); });
     AttachLineMenu(*play.button,
                    {play.line, lists, playThrough, [addresses, &lists] { OpenLineWindow(addresses, lists); },
-                    [&window] { return window.browser()->latestStream(); }, addresses.externalPlayer});
+                    [&window] { return window.browser()->latestStream(); }, addresses.externalPlayer,
+                    [&window] { QuietAfterHandOver(*window.browser()); }});
   }
   QObject::connect(window.siteTree(), &ui::TreeBox::selectionChanged, &window, [&window, addresses](int how) {
     ui::OnSiteTreeSelectionChanged(how, window.siteTree()->selectionIndex(), addresses);
@@ -75,7 +77,8 @@ void BindFullParseWindow(ui::FullParseWindow& window, const Addresses& addresses
                    [playThrough, line = lists.buttonLines.full.address] { playThrough(line); });
   AttachLineMenu(*window.playButton(),
                  {lists.buttonLines.full, lists, playThrough, [addresses, &lists] { OpenLineWindow(addresses, lists); },
-                  [&window] { return window.browser()->latestStream(); }, addresses.externalPlayer});
+                  [&window] { return window.browser()->latestStream(); }, addresses.externalPlayer,
+                  [&window] { QuietAfterHandOver(*window.browser()); }});
 }
 
 void OpenLineWindow(const Addresses& addresses, StartLists& lists) {

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 
@@ -29,9 +31,23 @@ UserFileRead ReadUserFile(const std::string& path, size_t maxBytes) {
     ::close(fd);
     return unreadable("not a regular file");
   }
-  result.bytes.assign(maxBytes + 1, '\0');
+  const auto tooLarge = [&] {
+    return unreadable("the file is larger than " + std::to_string(maxBytes / (1024 * 1024)) + " MiB");
+  };
+  if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
+    ::close(fd);
+    return tooLarge();
+  }
+  // Room for what the file claims to hold and one byte more, to see its end; a file that grows
+  // while it is read gets more room, never past one byte beyond the bound.
+  const size_t limit = maxBytes + 1;
+  result.bytes.resize(std::min(limit, static_cast<size_t>(info.st_size) + 1));
   size_t got = 0;
-  while (got < result.bytes.size()) {
+  while (true) {
+    if (got == result.bytes.size()) {
+      if (got == limit) break;
+      result.bytes.resize(std::min(limit, 2 * got));
+    }
     const ssize_t n = ::read(fd, result.bytes.data() + got, result.bytes.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
@@ -43,9 +59,7 @@ UserFileRead ReadUserFile(const std::string& path, size_t maxBytes) {
     got += static_cast<size_t>(n);
   }
   ::close(fd);
-  if (got > maxBytes) {
-    return unreadable("the file is larger than " + std::to_string(maxBytes / (1024 * 1024)) + " MiB");
-  }
+  if (got > maxBytes) return tooLarge();
   result.bytes.resize(got);
   result.state = ConfigFileState::Read;
   return result;

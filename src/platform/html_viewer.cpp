@@ -114,12 +114,13 @@ HtmlViewer::HtmlViewer(QWidget* parent) : QWebEngineView(parent) {
       QTimer::singleShot(0, page, [page, html] { page->showOwnPage(html); });
     }
   });
-  connect(m_requestWatch, &RequestWatch::mediaRequested, this, [this](const QUrl& url, const QUrl& pageUrl) {
-    const std::string address = url.toString(QUrl::FullyEncoded).toStdString();
-    if (!MayHandOver(address)) return;
-    m_latestStream = MediaStream{address, pageUrl.toString(QUrl::FullyEncoded).toStdString(),
-                                 this->page()->profile()->httpUserAgent().toStdString()};
-  });
+  connect(m_requestWatch, &RequestWatch::mediaRequested, this,
+          [this](const QUrl& url, const QUrl& pageUrl, MediaKind kind) {
+            m_streams.add({url.toString(QUrl::FullyEncoded).toStdString(),
+                           pageUrl.toString(QUrl::FullyEncoded).toStdString(),
+                           this->page()->profile()->httpUserAgent().toStdString()},
+                          kind);
+          });
   setPage(page);
   setZoomFactor(1.0);  // the middle text size
   connect(page, &QWebEnginePage::linkHovered, this, [this](const QString& url) { m_statusText = FromQString(url); });

@@ -49,8 +49,8 @@ class HtmlViewer : public QWebEngineView {
   // The filter of this browser's requests (its pop-ups' too), which also gives the page shown in
   // place of a blocked one; none until set.
   void setRequestFilter(const std::shared_ptr<const RequestFilter>& filter);
-  // The latest http(s) stream that a page of this browser asked for, if any.
-  const std::optional<MediaStream>& latestStream() const { return m_latestStream; }
+  // The stream of this browser's page that a player can play from the start (StreamChoice), if any.
+  const std::optional<MediaStream>& latestStream() const { return m_streams.chosen(); }
 
   // The "about to open a new window" event. The handler's false result refuses the window. With no
   // handler, or a true result, the page gets a top-level window with a browser of its own, unless
@@ -96,7 +96,7 @@ class HtmlViewer : public QWebEngineView {
   Text m_statusText;
   NewWindowHandler m_newWindowHandler;
   RequestWatch* m_requestWatch = nullptr;
-  std::optional<MediaStream> m_latestStream;
+  StreamChoice m_streams;
   std::shared_ptr<PopupCount> m_popups = std::make_shared<PopupCount>();  // shared with its pop-ups
 };
 

@@ -51,9 +51,10 @@ void RequestWatch::interceptRequest(QWebEngineUrlRequestInfo& info) {
     }
   }
   if (m_scope == Scope::Profile) return;
-  const bool media = info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMedia ||
-                     IsStreamPath(info.requestUrl().path(QUrl::FullyEncoded).toStdString());
-  if (media) emit mediaRequested(info.requestUrl(), info.firstPartyUrl());
+  const std::optional<MediaKind> kind = MediaKindOf(info.requestUrl().toString(QUrl::FullyEncoded).toStdString(),
+                                                    info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMedia);
+  if (!kind) return;
+  emit mediaRequested(info.requestUrl(), info.firstPartyUrl(), *kind);
 }
 
 }  // namespace zedade

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/host_filter.h"
+#include "platform/media_request.h"
 
 class QWebEngineProfile;
 
@@ -17,7 +18,7 @@ namespace zedade {
 // Watches the requests of one page (every frame and worker of it): the place where the program
 // learns what a page fetches. The engine's profile-wide interceptor cannot tell which page asked,
 // so each page gets its own watch. It reports each media request: a video or audio element's
-// source, or a fetch whose path names a stream (IsStreamPath). It also holds the request filter:
+// source, or a fetch whose address names a stream (MediaKindOf). It also holds the request filter:
 // a request for a blocked host is never made. One more watch sits on the browsers' profile: it
 // sees the requests that no page's watch sees (a pop-up's first page is requested before the
 // pop-up's page exists), so the filter holds for them too.
@@ -48,8 +49,8 @@ class RequestWatch final : public QWebEngineUrlRequestInterceptor {
   std::optional<HostList> blockedPage(const QUrl& url) const;
 
  signals:
-  // `url` was requested as media; `page` is the address of the page that asked (its top frame).
-  void mediaRequested(const QUrl& url, const QUrl& page);
+  // `url` was requested as media of that kind; `page` is the address of the page that asked (its top frame).
+  void mediaRequested(const QUrl& url, const QUrl& page, MediaKind kind);
 
  private:
   Scope m_scope;

@@ -39,7 +39,9 @@ void showMenu(QPushButton& button, const LineMenuActions& actions, const QPoint&
   copyAddress->setEnabled(stream.has_value());
   if (stream) {
     QObject::connect(playOutside, &QAction::triggered, menu,
-                     [player = actions.externalPlayer, s = *stream] { StartExternalPlayer(player, s); });
+                     [player = actions.externalPlayer, s = *stream, handedOver = actions.handedOver] {
+                       if (StartExternalPlayer(player, s) && handedOver) handedOver();
+                     });
     QObject::connect(copyAddress, &QAction::triggered, menu,
                      [url = stream->url] { QGuiApplication::clipboard()->setText(QString::fromStdString(url)); });
   }

@@ -23,6 +23,7 @@ struct LineMenuActions {
   std::function<void()> manageLines;                         // opens the line window
   std::function<std::optional<MediaStream>()> latestStream;  // the button's browser's latest stream
   std::string externalPlayer;                                // the program that plays it
+  std::function<void()> handedOver;                          // after the player has started with it
 };
 
 // Gives `button` its line menu: a right press on it, or the Menu key or Shift+F10 while it has the

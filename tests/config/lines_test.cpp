@@ -339,15 +339,6 @@ TEST(StreamHandOver, OnlyWebAddressesReachAnotherProgram) {
   }
 }
 
-TEST(StreamPath, NamesTheStreamEndingsInAnyCase) {
-  for (const char* path : {"/a/b.m3u8", "/v.MP4", "/x.flv", "/seg-1.ts", "/c.m4s", "/manifest.mpd"}) {
-    EXPECT_TRUE(IsStreamPath(path)) << path;
-  }
-  for (const char* path : {"/", "/index.html", "/a.mp4/", "/mp4", "/a.tsx", "/.ts.js", ""}) {
-    EXPECT_FALSE(IsStreamPath(path)) << path;
-  }
-}
-
 // The verdicts as the line window shows them, from the engine's load errors.
 TEST(LineVerdict, TextsAndOrderFromTheEnginesErrors) {
   struct Row {

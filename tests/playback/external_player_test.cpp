@@ -7,20 +7,26 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPushButton>
+#include <QLabel>
 #include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
 
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 
 #include "app/bindings.h"
 #include "config_test_support.h"
 #include "message_box_answerer.h"
 #include "mini_http_server.h"
 #include "platform/html_viewer.h"
+#include "platform/request_watch.h"
 #include "playback/external_player.h"
+#include "playback/hand_over.h"
 #include "playback/line_menu.h"
 #include "playback/player_launch.h"
 #include "qt_wait.h"
@@ -34,6 +40,54 @@ using testing::ReadWholeFile;
 using testing::TempFolder;
 using testing::waitUntil;
 
+// A page as script-fed players make it: the master playlist, a media playlist and its segments
+// fetched by script, the video element playing a blob: of the page's own.
+constexpr char kScriptFedPage[] = R"(<video></video><script>
+(async () => {
+  document.querySelector('video').src = URL.createObjectURL(new MediaSource());
+  await fetch('/hls/master.m3u8');
+  await fetch('/hls/720/index.m3u8');
+  for (let i = 0; i < 4; ++i) {
+    await new Promise(done => {
+      const request = new XMLHttpRequest();
+      request.open('GET', '/hls/720/seg-' + i + '.ts');
+      request.onloadend = done;
+      request.send();
+    });
+  }
+  document.title = 'fetched';
+})();
+</script>)";
+
+// Two seconds of a 440 Hz tone: 8-bit mono PCM at 8000 samples a second, in a WAV file.
+std::string Tone() {
+  const uint32_t samples = 16000;
+  std::string wav = "RIFF";
+  const auto add32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) wav += static_cast<char>((v >> (8 * i)) & 0xff); };
+  const auto add16 = [&](uint16_t v) { for (int i = 0; i < 2; ++i) wav += static_cast<char>((v >> (8 * i)) & 0xff); };
+  add32(36 + samples);
+  wav += "WAVEfmt ";
+  add32(16);
+  add16(1);  // PCM
+  add16(1);  // mono
+  add32(8000);
+  add32(8000);
+  add16(1);
+  add16(8);
+  wav += "data";
+  add32(samples);
+  for (uint32_t i = 0; i < samples; ++i) wav += static_cast<char>(128 + ((i / 9) % 2 ? 60 : -60));
+  return wav;
+}
+
+// The value of a script run in the page (the page's own world), once it has one.
+QVariant Evaluate(QWebEnginePage* page, const QString& script) {
+  std::optional<QVariant> result;
+  page->runJavaScript(script, [&result](const QVariant& value) { result = value; });
+  waitUntil([&] { return result.has_value(); });
+  return result.value_or(QVariant());
+}
+
 class ExternalPlayer : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -42,6 +96,16 @@ class ExternalPlayer : public ::testing::Test {
         response.body = "<video src='/media/clip.mp4' preload='auto' muted></video>";
       } else if (request.path == "/script.html") {
         response.body = "<script>fetch('/hls/list.m3u8?token=1').catch(() => {})</script>";
+      } else if (request.path == "/mse.html") {
+        response.body = kScriptFedPage;
+      } else if (request.path == "/playing.html") {
+        response.body =
+            "<audio id=a src='/tone.wav' loop></audio><iframe id=f srcdoc=\"<audio src='/tone.wav' loop></audio>\">"
+            "</iframe>";
+      } else if (request.path == "/tone.wav") {
+        response.contentType = "audio/wav";
+        response.body = Tone();
+        response.acceptRanges = true;
       } else {
         response.contentType = "application/octet-stream";
         response.body = std::string(64, '\0');
@@ -201,6 +265,81 @@ TEST_F(ExternalPlayer, TheMenuOffersTheStreamOnceTheBrowserHasSeenOne) {
   ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(output); }));
   EXPECT_EQ(recordedArguments().back(), url("/media/clip.mp4"));
   EXPECT_EQ(recordedArguments().front(), "--referrer=" + url("/video.html"));
+}
+
+// The fixture's main window with its browser, and the universal button's line menu by the keyboard.
+class HandOver : public ExternalPlayer {
+ protected:
+  void SetUp() override {
+    ExternalPlayer::SetUp();
+    addresses = Addresses::onHost("127.0.0.1:" + std::to_string(server.port()));
+    addresses.externalPlayer = fakePlayer("player");
+    BindMainWindow(window, addresses, guarded);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  }
+
+  void handOver() {
+    QTest::keyClick(window.universalPlayButton(), Qt::Key_Menu);
+    ASSERT_TRUE(waitUntil([] { return OpenLineMenu() != nullptr; }));
+    for (QAction* action : OpenLineMenu()->actions()) {
+      if (action->text() == QStringLiteral("用外部播放器播放")) {
+        ASSERT_TRUE(action->isEnabled());
+        action->trigger();
+      }
+    }
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(output); }));
+  }
+
+  Addresses addresses;
+  SubclassTable guarded;
+  ui::MainWindow window;
+};
+
+// A page that feeds its video element by script: the player gets the master playlist, which it
+// plays from the start, not the segment fetched last.
+TEST_F(HandOver, AScriptFedPageHandsOverItsPlaylist) {
+  window.browser()->setAddress(url("/mse.html"));
+  ASSERT_TRUE(waitUntil([&] { return window.browser()->title() == QStringLiteral("fetched"); }));
+  ASSERT_GE(window.browser()->requestWatch()->mediaRequestsSeen(), 6);
+  handOver();
+  EXPECT_EQ(recordedArguments().back(), url("/hls/master.m3u8"));
+}
+
+// After the hand-over the page plays no more and sounds no more, its frames included; the browser
+// says where the stream went. Another page has its sound again.
+TEST_F(HandOver, ThePageIsPausedAndMutedAndTheBrowserSaysWhy) {
+  QWebEnginePage* page = window.browser()->page();
+  page->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+  window.browser()->setAddress(url("/playing.html"));
+  const QString playing = QStringLiteral(
+      "(() => { const a = document.getElementById('a'), b = document.getElementById('f').contentDocument"
+      ".querySelector('audio'); if (!b) return 'none'; if (a.paused) a.play(); if (b.paused) b.play();"
+      " return [a.paused, b.paused, a.currentTime > 0, b.currentTime > 0].join(); })()");
+  ASSERT_TRUE(waitUntil([&] { return Evaluate(page, playing).toString() == "false,false,true,true"; }))
+      << Evaluate(page, playing).toString().toStdString();
+  EXPECT_FALSE(page->isAudioMuted());
+
+  handOver();
+  // The notice first: it goes after a few seconds.
+  QLabel* notice = HandOverNotice(*window.browser());
+  ASSERT_NE(notice, nullptr);
+  EXPECT_TRUE(notice->isVisible());
+  EXPECT_EQ(notice->text(), QStringLiteral("已交给外部播放器"));
+  EXPECT_EQ(notice->accessibleName(), notice->text());
+  const QRect browserArea = window.browser()->rect();
+  EXPECT_TRUE(browserArea.contains(notice->geometry()));
+  EXPECT_GT(notice->geometry().center().y(), browserArea.center().y());
+  EXPECT_TRUE(page->isAudioMuted());
+  const QString paused = QStringLiteral(
+      "[document.getElementById('a').paused, document.getElementById('f').contentDocument"
+      ".querySelector('audio').paused].join()");
+  EXPECT_TRUE(waitUntil([&] { return Evaluate(page, paused).toString() == "true,true"; }))
+      << Evaluate(page, paused).toString().toStdString();
+
+  window.browser()->setAddress(url("/video.html"));
+  EXPECT_TRUE(waitUntil([&] { return !page->isAudioMuted(); }));
+  EXPECT_FALSE(notice->isVisible());
 }
 
 }  // namespace
