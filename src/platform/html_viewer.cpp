@@ -12,6 +12,7 @@
 #include <QWebEngineSettings>
 
 #include "platform/navigation_rule.h"
+#include "platform/page_permissions.h"
 #include "platform/qt_text.h"
 #include "platform/request_watch.h"
 
@@ -85,9 +86,7 @@ class HtmlViewer::Page final : public QWebEnginePage {
   Page(QWebEngineProfile* profile, HtmlViewer* view) : QWebEnginePage(profile, view), m_view(view) {
     // Pages are never granted a permission (location, notifications, camera, microphone, screen
     // capture, clipboard reading), and nobody is asked.
-    connect(this, &QWebEnginePage::featurePermissionRequested, this, [this](const QUrl& origin, Feature feature) {
-      setFeaturePermission(origin, feature, PermissionDeniedByUser);
-    });
+    DenyEveryPermission(this);
   }
 
   void showOwnPage(const QString& html) {

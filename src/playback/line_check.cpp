@@ -9,6 +9,7 @@
 
 #include "platform/html_viewer.h"
 #include "platform/navigation_rule.h"
+#include "platform/page_permissions.h"
 #include "platform/request_watch.h"
 
 namespace zedade {
@@ -33,9 +34,7 @@ class LineCheck::Page final : public QWebEnginePage {
  public:
   explicit Page(QObject* parent) : QWebEnginePage(HtmlViewer::sharedProfile(), parent) {
     setAudioMuted(true);
-    connect(this, &QWebEnginePage::featurePermissionRequested, this, [this](const QUrl& origin, Feature feature) {
-      setFeaturePermission(origin, feature, PermissionDeniedByUser);
-    });
+    DenyEveryPermission(this);
   }
 
  protected:
