@@ -118,13 +118,14 @@ EOF
 status=$?
 set -e
 grep -E '^== |tests passed|tests failed|death test:|^failed:' "$dir/build.log" || true
-mkdir -p "$dir/out"
-rm -f "$dir/out"/*.deb
+rm -f "$dir/out"/*.deb "$dir/out/version"
 cp "$root"/out/*.deb "$dir/out/" 2>/dev/null || true
 unmount
-[ "$status" -eq 0 ] || { echo "$0: the build or a test failed in the $release chroot; see $dir/build.log" >&2; exit 1; }
+[ "$status" -eq 0 ] || echo "$0: the build or a test failed in the $release chroot; see $dir/build.log" >&2
 
-deb=$(ls "$dir"/out/zedade_*.deb)
+# A package that was made is installed even when a test failed: one run tells all it can.
+deb=$(ls "$dir"/out/zedade_*.deb 2>/dev/null || true)
+[ -n "$deb" ] || { echo "$0: no package was made" >&2; exit 1; }
 say "installing $(basename "$deb") in a second clean chroot"
 nice -n 10 mmdebstrap --mode=root --variant=apt --aptopt='Acquire::Languages "none"' \
   --hook-dir=/usr/share/mmdebstrap/hooks/file-mirror-automount \
@@ -138,5 +139,6 @@ nice -n 10 mmdebstrap --mode=root --variant=apt --aptopt='Acquire::Languages "no
   echo "$0: installing the package failed; the whole log is $dir/install.log" >&2
   exit 1
 }
-echo "zedade --version: $(cat "$dir/out/version")"
+echo "zedade --version in the second chroot: $(cat "$dir/out/version")"
+[ "$status" -eq 0 ] || exit 1
 say "done: every test passed, the package is lintian-clean and installs"
