@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "platform/navigation_rule.h"
+#include "platform/page_permissions.h"
 
 namespace zedade {
 namespace {
@@ -17,9 +18,7 @@ QString leaveQuestion() {
 }  // namespace
 
 HardenedPage::HardenedPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
-  connect(this, &QWebEnginePage::featurePermissionRequested, this, [this](const QUrl& origin, Feature feature) {
-    setFeaturePermission(origin, feature, PermissionDeniedByUser);
-  });
+  DenyEveryPermission(this);
 }
 
 // A page's own confirm() with the leave question's very text gets "yes" too; it learns nothing.

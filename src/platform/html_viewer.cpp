@@ -1,7 +1,9 @@
 #include "platform/html_viewer.h"
 
+#include <QApplication>
 #include <QChildEvent>
 #include <QDropEvent>
+#include <QPointer>
 #include <QQuickWindow>
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
@@ -205,6 +207,17 @@ QWebEngineProfile* HtmlViewer::sharedProfile() {
 }
 
 void HtmlViewer::ReleaseSharedProfile() {
+  // Deletions that no event loop will carry out any more: windows closed with WA_DeleteOnClose,
+  // pages that a line check is done with.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  // Browsers still open go now, each page before its view (~HtmlViewer): no page may outlive the
+  // profile, or the engine frees the page's parts after the profile's.
+  QList<QPointer<HtmlViewer>> browsers;
+  for (QWidget* widget : QApplication::allWidgets()) {
+    if (auto* browser = qobject_cast<HtmlViewer*>(widget)) browsers.append(browser);
+  }
+  for (const QPointer<HtmlViewer>& browser : browsers) delete browser.data();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   delete profileSlot();
   profileSlot() = nullptr;
 }

@@ -64,8 +64,9 @@ class HtmlViewer : public QWebEngineView {
 
   static constexpr int kMaxOpenPopups = 4;
 
-  // The profile every browser of the program uses; call ReleaseSharedProfile() once the last
-  // browser is gone, before the application object is destroyed.
+  // The profile every browser of the program uses. ReleaseSharedProfile() deletes the browsers
+  // that are left (and the windows waiting for deletion), then the profile; call it once no event
+  // loop runs any more, before the application object is destroyed.
   static QWebEngineProfile* sharedProfile();
   static void ReleaseSharedProfile();
 

@@ -3,17 +3,27 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <set>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -21,7 +31,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "loopback_server.h"
 #include "process_memory.h"
 #include "raw_server.h"
 
@@ -30,7 +39,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing::LoopbackServer;
 using testing::RawServer;
 using testing::SendAll;
 
@@ -136,85 +144,16 @@ class Events {
   std::vector<DownloadEvent> m_events;
 };
 
-// Files served with ranges by the HTTP library, plus routes that misbehave on purpose.
+// A file site on a server of our own, which answers the Range of a request itself (one range, as
+// the downloader asks), so that these tests test the downloader and not what an HTTP library
+// version makes of a range; besides the files, routes that misbehave on purpose.
 class FileSite {
  public:
-  explicit FileSite(std::map<std::string, std::string> files) : m_files(std::move(files)) {
-    httplib::Server& s = m_server.server();
-    // Noted before the answer goes out, so that a finished download has been noted.
-    s.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
-      std::lock_guard lock(m_mutex);
-      m_log.push_back({request.path, request.get_header_value("Range"), request.get_header_value("Referer")});
-      return httplib::Server::HandlerResponse::Unhandled;
-    });
-    s.Get("/files/(.*)", [this](const httplib::Request& request, httplib::Response& response) {
-      const auto found = m_files.find(request.matches[1]);
-      if (found == m_files.end()) {
-        response.status = 404;
-        response.set_content("missing", "text/plain");
-        return;
-      }
-      response.set_content(found->second, "application/octet-stream");
-    });
-    s.Get("/named", [this](const httplib::Request&, httplib::Response& response) {
-      response.set_header("Content-Disposition", "attachment; filename=\"setup 2.exe\"");
-      response.set_content(m_files.begin()->second, "application/octet-stream");
-    });
-    // No size: chunked.
-    s.Get("/chunked/(.*)", [this](const httplib::Request& request, httplib::Response& response) {
-      const std::string body = m_files.at(request.matches[1]);
-      response.set_chunked_content_provider("application/octet-stream", [body](size_t offset, httplib::DataSink& sink) {
-        if (offset >= body.size()) {
-          sink.done();
-          return true;
-        }
-        const size_t n = std::min<size_t>(64 * 1024, body.size() - offset);
-        return sink.write(body.data() + offset, n);
-      });
-    });
-    // Sends the first half of what is asked, then drops the connection.
-    s.Get("/drop/(.*)", [this](const httplib::Request& request, httplib::Response& response) {
-      const std::string body = m_files.at(request.matches[1]);
-      response.set_content_provider(body.size(), "application/octet-stream",
-                                    [body](size_t offset, size_t length, httplib::DataSink& sink) {
-                                      sink.write(body.data() + offset, length / 2);
-                                      return false;
-                                    });
-    });
-    // Sends 1000 bytes, then falls silent until released.
-    s.Get("/stall/(.*)", [this](const httplib::Request& request, httplib::Response& response) {
-      const std::string body = m_files.at(request.matches[1]);
-      response.set_content_provider(body.size(), "application/octet-stream",
-                                    [this, body](size_t offset, size_t, httplib::DataSink& sink) {
-                                      sink.write(body.data() + offset, 1000);
-                                      waitForRelease();
-                                      return false;
-                                    });
-    });
-    // Says nothing at all until released.
-    s.Get("/silent", [this](const httplib::Request&, httplib::Response& response) {
-      waitForRelease();
-      response.set_content("late", "text/plain");
-    });
-    // Sends the first half of the file, then the rest once the gate opens.
-    s.Get("/gated/(.*)", [this](const httplib::Request& request, httplib::Response& response) {
-      const std::string body = m_files.at(request.matches[1]);
-      response.set_content_provider(body.size(), "application/octet-stream",
-                                    [this, body](size_t offset, size_t length, httplib::DataSink& sink) {
-                                      if (offset < body.size() / 2) {
-                                        return sink.write(body.data(), body.size() / 2);
-                                      }
-                                      waitForRelease();
-                                      return sink.write(body.data() + offset, length);
-                                    });
-    });
-    m_server.start();
-  }
+  explicit FileSite(std::map<std::string, std::string> files)
+      : m_files(std::move(files)), m_server([this](int fd, const std::string& head) { answer(fd, head); }) {}
 
-  ~FileSite() {
-    release();
-    m_server.stop();
-  }
+  // Releases the held answers; the server then waits for every connection as it goes.
+  ~FileSite() { release(); }
 
   std::string url(const std::string& path) const { return m_server.url(path); }
 
@@ -237,17 +176,147 @@ class FileSite {
   }
 
  private:
+  // The bytes [first, end) of a file that an answer carries; partial for a 206 answer.
+  struct Span {
+    size_t first = 0;
+    size_t end = 0;
+    bool partial = false;
+  };
+
+  // What "bytes=first-" or "bytes=first-last" asks of a file of `size` bytes; nothing when it
+  // starts past the end. No Range, or one that cannot be read, gets the whole file, and so does
+  // an empty file (a server may refuse its range instead: CopesWithServersThatDoNotServeRanges).
+  static std::optional<Span> SpanFor(const std::string& range, size_t size) {
+    unsigned long long first = 0;
+    unsigned long long last = 0;
+    int consumed = 0;
+    if (range.empty() || size == 0 || std::sscanf(range.c_str(), "bytes=%llu-%n", &first, &consumed) != 1)
+      return Span{0, size, false};
+    if (first >= size) return std::nullopt;
+    if (consumed == 0 || range[static_cast<size_t>(consumed)] == '\0' ||
+        std::sscanf(range.c_str() + consumed, "%llu", &last) != 1 || last >= size)
+      last = size - 1;
+    return Span{static_cast<size_t>(first), static_cast<size_t>(last) + 1, true};
+  }
+
+  static std::string HeadFor(const Span& span, size_t size, const std::string& extra = "") {
+    std::string head = span.partial ? "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " +
+                                          std::to_string(span.first) + "-" + std::to_string(span.end - 1) + "/" +
+                                          std::to_string(size) + "\r\n"
+                                    : "HTTP/1.1 200 OK\r\n";
+    return head + "Content-Type: application/octet-stream\r\nContent-Length: " +
+           std::to_string(span.end - span.first) + "\r\n" + extra + "Connection: close\r\n\r\n";
+  }
+
+  // The value of a header of the request head, by its name in any case.
+  static std::string HeaderOf(const std::string& head, std::string_view name) {
+    for (size_t at = head.find("\r\n"); at != std::string::npos && at + 2 < head.size();) {
+      const size_t end = head.find("\r\n", at + 2);
+      const std::string line = head.substr(at + 2, end - at - 2);
+      at = end;
+      const size_t colon = line.find(':');
+      if (colon != name.size() || !std::equal(name.begin(), name.end(), line.begin(), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+          }))
+        continue;
+      const size_t value = line.find_first_not_of(' ', colon + 1);
+      return value == std::string::npos ? "" : line.substr(value, line.find_last_not_of(' ') + 1 - value);
+    }
+    return "";
+  }
+
+  // The request line's path without its query, percent-decoded.
+  static std::string PathOf(const std::string& head) {
+    const size_t begin = head.find(' ') + 1;
+    const std::string target = head.substr(begin, head.find_first_of(" ?", begin) - begin);
+    std::string path;
+    for (size_t i = 0; i < target.size(); ++i) {
+      if (target[i] == '%' && i + 2 < target.size()) {
+        path += static_cast<char>(std::stoi(target.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+      } else {
+        path += target[i];
+      }
+    }
+    return path;
+  }
+
+  void answer(int fd, const std::string& head) {
+    const std::string path = PathOf(head);
+    const std::string range = HeaderOf(head, "Range");
+    {
+      std::lock_guard lock(m_mutex);
+      m_log.push_back({path, range, HeaderOf(head, "Referer")});
+    }
+    if (path == "/silent") {  // says nothing at all until released
+      waitForRelease();
+      SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\nlate");
+      return;
+    }
+    const size_t slash = path.find('/', 1);
+    const std::string route = path.substr(0, slash);
+    static const std::set<std::string> kRoutes = {"/files", "/named", "/chunked", "/drop", "/stall", "/gated"};
+    const auto found = route == "/named"               ? m_files.begin()
+                       : slash == std::string::npos ? m_files.end()
+                                                    : m_files.find(path.substr(slash + 1));
+    if (!kRoutes.count(route) || found == m_files.end()) {
+      SendAll(fd, "HTTP/1.1 404 Not Found\r\nContent-Length: 7\r\nConnection: close\r\n\r\nmissing");
+      return;
+    }
+    const std::string& body = found->second;
+    const std::string_view bytes(body);
+    if (route == "/chunked") {  // no size, so no range either
+      SendAll(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
+      for (size_t at = 0; at < body.size(); at += 64 * 1024) {
+        const std::string_view chunk = bytes.substr(at, 64 * 1024);
+        char size[32];
+        std::snprintf(size, sizeof size, "%zx\r\n", chunk.size());
+        SendAll(fd, size);
+        SendAll(fd, chunk);
+        SendAll(fd, "\r\n");
+      }
+      SendAll(fd, "0\r\n\r\n");
+      return;
+    }
+    const std::optional<Span> span = SpanFor(range, body.size());
+    if (!span) {
+      SendAll(fd, "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" + std::to_string(body.size()) +
+                      "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+      return;
+    }
+    const std::string_view asked = bytes.substr(span->first, span->end - span->first);
+    if (route == "/files") {
+      SendAll(fd, HeadFor(*span, body.size()) + std::string(asked));
+    } else if (route == "/named") {
+      SendAll(fd, HeadFor(*span, body.size(), "Content-Disposition: attachment; filename=\"setup 2.exe\"\r\n") +
+                      std::string(asked));
+    } else if (route == "/drop") {  // the first half of what is asked, then the connection drops
+      SendAll(fd, HeadFor(*span, body.size()));
+      SendAll(fd, asked.substr(0, asked.size() / 2));
+    } else if (route == "/stall") {  // 1000 bytes, then silence until released
+      SendAll(fd, HeadFor(*span, body.size()));
+      SendAll(fd, asked.substr(0, 1000));
+      waitForRelease();
+    } else if (route == "/gated") {  // up to the file's first half, the rest once released
+      SendAll(fd, HeadFor(*span, body.size()));
+      const size_t half = std::clamp(body.size() / 2, span->first, span->end) - span->first;
+      SendAll(fd, asked.substr(0, half));
+      waitForRelease();
+      SendAll(fd, asked.substr(half));
+    }
+  }
+
   void waitForRelease() {
     std::unique_lock lock(m_mutex);
     m_releasedChanged.wait_for(lock, 20s, [&] { return m_released; });
   }
 
   std::map<std::string, std::string> m_files;
-  LoopbackServer m_server;
   mutable std::mutex m_mutex;
   std::condition_variable m_releasedChanged;
   bool m_released = false;
   std::vector<Logged> m_log;
+  RawServer m_server;  // last: its connections use the members above, and it waits for them as it goes
 };
 
 DownloadRequest RequestFor(const std::string& url, const std::string& savePath, Events& events) {

@@ -113,7 +113,9 @@ TEST_P(AttachSkinPlacementDeathTest, BindsTheFirstEngineFoundAndWritesNothingWhe
   const Placement& row = GetParam();
   EngineFolder folder;
   if (!row.besideWritable) SetSkinEngineFolder((folder.path() + "/missing").toStdString());
-  if (row.foreignBeside) ASSERT_TRUE(QFile::copy(QStringLiteral(ZEDADE_FOREIGN_ENGINE), folder.enginePath()));
+  if (row.foreignBeside) {
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZEDADE_FOREIGN_ENGINE), folder.enginePath()));
+  }
   InstalledEngineFolder installed;
   if (row.foreignInstalled) {
     ASSERT_TRUE(QFile::copy(QStringLiteral(ZEDADE_FOREIGN_ENGINE), installed.enginePath()));

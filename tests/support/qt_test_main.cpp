@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QtWebEngineCore/QWebEngineProfile>
 
 #include <unistd.h>
 
 #include <cstdlib>
+
+#include "platform/html_viewer.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
@@ -20,5 +21,9 @@ int main(int argc, char** argv) {
   setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-background-networking --disable-component-update", 0);
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  // What the tests left of the browsers (a window closed but not yet deleted, a pop-up) goes before
+  // the shared profile, and the profile before the application object.
+  zedade::HtmlViewer::ReleaseSharedProfile();
+  return result;
 }
