@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
@@ -274,15 +275,16 @@ class HandOver : public ExternalPlayer {
     ExternalPlayer::SetUp();
     addresses = Addresses::onHost("127.0.0.1:" + std::to_string(server.port()));
     addresses.externalPlayer = fakePlayer("player");
-    BindMainWindow(window, addresses, guarded);
+    lists = std::make_unique<StartLists>(ButtonLinesOf(addresses));
+    BindMainWindow(window, addresses, *lists, guarded);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   }
 
   void handOver() {
     QTest::keyClick(window.universalPlayButton(), Qt::Key_Menu);
-    ASSERT_TRUE(waitUntil([] { return OpenLineMenu() != nullptr; }));
-    for (QAction* action : OpenLineMenu()->actions()) {
+    ASSERT_TRUE(waitUntil([&] { return OpenLineMenu(*window.universalPlayButton()) != nullptr; }));
+    for (QAction* action : OpenLineMenu(*window.universalPlayButton())->actions()) {
       if (action->text() == QStringLiteral("用外部播放器播放")) {
         ASSERT_TRUE(action->isEnabled());
         action->trigger();
@@ -292,6 +294,7 @@ class HandOver : public ExternalPlayer {
   }
 
   Addresses addresses;
+  std::unique_ptr<StartLists> lists;
   SubclassTable guarded;
   ui::MainWindow window;
 };
@@ -299,9 +302,10 @@ class HandOver : public ExternalPlayer {
 // A page that feeds its video element by script: the player gets the master playlist, which it
 // plays from the start, not the segment fetched last.
 TEST_F(HandOver, AScriptFedPageHandsOverItsPlaylist) {
+  QSignalSpy mediaRequests(window.browser()->requestWatch(), &RequestWatch::mediaRequested);
   window.browser()->setAddress(url("/mse.html"));
   ASSERT_TRUE(waitUntil([&] { return window.browser()->title() == QStringLiteral("fetched"); }));
-  ASSERT_GE(window.browser()->requestWatch()->mediaRequestsSeen(), 6);
+  ASSERT_GE(mediaRequests.count(), 6);
   handOver();
   EXPECT_EQ(recordedArguments().back(), url("/hls/master.m3u8"));
 }
