@@ -80,14 +80,14 @@ std::string absolutePath(const std::string& path) {
 zedade::StartLists readStartLists(const zedade::Addresses& addresses, const std::string& linesPath,
                                   const std::string& blockedHostsPath, std::vector<std::string>& problems) {
   zedade::LinesFile personalLines = zedade::ReadLinesFile(linesPath);
-  for (const zedade::ConfigProblem& problem : personalLines.problems) {
-    problems.push_back(zedade::LinesProblemMessage(problem));
+  for (std::string& line : zedade::ProblemLines(personalLines, zedade::LinesProblemMessage)) {
+    problems.push_back(std::move(line));
   }
   auto filter = std::make_shared<zedade::RequestFilter>();
   filter->blockedPageHtml = zedade::BlockedPageHtml;
   const zedade::BlockedHostsFile blockedHosts = zedade::ReadBlockedHostsFile(blockedHostsPath);
-  for (const zedade::ConfigProblem& problem : blockedHosts.problems) {
-    problems.push_back(zedade::LinesProblemMessage(problem));
+  for (std::string& line : zedade::ProblemLines(blockedHosts, zedade::LinesProblemMessage)) {
+    problems.push_back(std::move(line));
   }
   for (const std::string& host : blockedHosts.hosts) filter->hosts.add(host, zedade::HostList::User);
   const zedade::UserFileRead easyList = zedade::ReadUserFile(zedade::kInstalledEasyList, zedade::kMaxEasyListBytes);

@@ -14,11 +14,9 @@ namespace zedade {
 // The user's blocked hosts, $XDG_CONFIG_HOME/zedade/blocked-hosts.conf: one host a line, '#'
 // comments, at most 1 MiB. A bad line is a problem (file, line, reason; at most kMaxListed and a
 // count) and is skipped.
-struct BlockedHostsFile {
-  std::string file;
+struct BlockedHostsFile : FileProblems {
   ConfigFileState state = ConfigFileState::NotFound;
   std::vector<std::string> hosts;
-  std::vector<ConfigProblem> problems;
 };
 
 inline constexpr size_t kMaxBlockedHostsBytes = 1024 * 1024;

@@ -257,7 +257,7 @@ std::string LineWindow::importFrom(const std::string& path) {
   }
   std::string report = "导入 " + std::to_string(added) + " 条线路";
   if (sameName > 0) report += "；" + std::to_string(sameName) + " 条名称已有，未导入";
-  for (const ConfigProblem& problem : file.problems) report += "\n" + LinesProblemMessage(problem);
+  for (const std::string& problem : ProblemLines(file, LinesProblemMessage)) report += "\n" + problem;
   if (added > 0) {
     if (auto problem = replacePersonal(lines)) return "导入失败：" + *problem;
   }

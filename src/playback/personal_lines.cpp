@@ -6,7 +6,7 @@ namespace zedade {
 
 std::optional<std::string> PersonalLines::replace(const std::vector<Line>& lines) {
   if (m_file.file.empty()) return "no home folder is known, so the list has no file";
-  if (m_file.state == ConfigFileState::Unreadable) {
+  if (m_file.state == ConfigFileState::Unreadable || m_file.state == ConfigFileState::TooLarge) {
     return m_file.file + " could not be read at start; it is not overwritten";
   }
   const std::string text = LinesFileText(m_file.text, lines);

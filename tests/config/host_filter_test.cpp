@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config/blocked_hosts.h"
+#include "config/lines_file.h"
 #include "config_test_support.h"
 #include "platform/host_filter.h"
 
@@ -76,14 +77,15 @@ TEST(BlockedHostsFile, IsReadWithItsBound) {
   EXPECT_EQ(ReadBlockedHostsFile(folder.file("none.conf")).state, ConfigFileState::NotFound);
   const BlockedHostsFile large =
       ReadBlockedHostsFile(folder.write("large.conf", std::string(kMaxBlockedHostsBytes + 1, '#')));
-  EXPECT_EQ(large.state, ConfigFileState::Unreadable);
+  EXPECT_EQ(large.state, ConfigFileState::TooLarge);
   ASSERT_EQ(large.problems.size(), 1u);
   EXPECT_NE(large.problems[0].reason.find("larger than 1 MiB"), std::string::npos);
   std::string many;
   for (int i = 0; i < 70; ++i) many += "bad host\n";
   const BlockedHostsFile bad = ReadBlockedHostsFile(folder.write("bad.conf", many));
-  ASSERT_EQ(bad.problems.size(), kMaxListedProblems + 1);
-  EXPECT_NE(bad.problems.back().reason.find(std::to_string(70 - kMaxListedProblems) + " more"), std::string::npos);
+  ASSERT_EQ(bad.problems.size(), kMaxListedProblems);
+  EXPECT_EQ(ProblemLines(bad, LinesProblemMessage).back(),
+            "zedade: " + bad.file + ": … and " + std::to_string(70 - kMaxListedProblems) + " more problems");
 }
 
 TEST(EasyList, OnlyHostRulesAreTaken) {
