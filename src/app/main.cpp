@@ -91,9 +91,9 @@ zedade::StartLists readStartLists(const zedade::Addresses& addresses, const std:
   }
   for (const std::string& host : blockedHosts.hosts) filter->hosts.add(host, zedade::HostList::User);
   const zedade::UserFileRead easyList = zedade::ReadUserFile(zedade::kInstalledEasyList, zedade::kMaxEasyListBytes);
-  for (const std::string& host : zedade::EasyListHosts(easyList.bytes)) {
-    filter->hosts.add(host, zedade::HostList::EasyList);
-  }
+  const zedade::EasyListHosts easyListHosts = zedade::EasyListHostsOf(easyList.bytes);
+  for (const std::string& host : easyListHosts.blocked) filter->hosts.add(host, zedade::HostList::EasyList);
+  for (const std::string& host : easyListHosts.allowed) filter->hosts.allow(host, zedade::HostList::EasyList);
   return {zedade::ButtonLinesOf(addresses), zedade::PersonalLines(std::move(personalLines)), std::move(filter)};
 }
 

@@ -91,17 +91,19 @@ std::string BlockedPageHtml(std::string_view host, HostList list) {
          "</b>：这个主机在" + listName + "中。</p></body>";
 }
 
-std::vector<std::string> EasyListHosts(std::string_view text) {
-  std::vector<std::string> hosts;
+EasyListHosts EasyListHostsOf(std::string_view text) {
+  EasyListHosts hosts;
   forEachLine(text, [&](std::string_view raw, int) {
-    const std::string_view line = trim(raw);
+    std::string_view line = trim(raw);
+    const bool exception = line.substr(0, 2) == "@@";
+    if (exception) line.remove_prefix(2);
     if (line.size() < 4 || line.substr(0, 2) != "||" || line.back() != '^') return;
     const std::string_view host = line.substr(2, line.size() - 3);
     if (host.empty() || !std::all_of(host.begin(), host.end(), isHostChar) ||
         host.find('.') == std::string_view::npos || host.front() == '.' || host.back() == '.') {
       return;
     }
-    hosts.emplace_back(host);
+    (exception ? hosts.allowed : hosts.blocked).emplace_back(host);
   });
   return hosts;
 }

@@ -38,8 +38,13 @@ inline constexpr char kInstalledEasyList[] =
     "/usr/share/chromium/extensions/ublock-origin/assets/thirdparties/easylist/easylist.txt";
 inline constexpr size_t kMaxEasyListBytes = 32 * 1024 * 1024;
 
-// The hosts of an EasyList's host-only rules: lines that are exactly "||host^". Every other rule
-// (a path, a wildcard, options, an exception, element hiding) is left alone.
-std::vector<std::string> EasyListHosts(std::string_view text);
+// The hosts of an EasyList's host-only rules: lines that are exactly "||host^" block the host and
+// its subdomains, lines that are exactly "@@||host^" (an exception) let them through again. Every
+// other rule (a path, a wildcard, options, element hiding) is left alone.
+struct EasyListHosts {
+  std::vector<std::string> blocked;
+  std::vector<std::string> allowed;
+};
+EasyListHosts EasyListHostsOf(std::string_view text);
 
 }  // namespace zedade

@@ -89,7 +89,7 @@ TEST(BlockedHostsFile, IsReadWithItsBound) {
 }
 
 TEST(EasyList, OnlyHostRulesAreTaken) {
-  const std::vector<std::string> hosts = EasyListHosts(
+  const EasyListHosts hosts = EasyListHostsOf(
       "[Adblock Plus 2.0]\n"
       "! comment ||c.example^\n"
       "||ads.example^\n"
@@ -98,10 +98,36 @@ TEST(EasyList, OnlyHostRulesAreTaken) {
       "||path.example/ad.js^\n"
       "||wild*.example^\n"
       "@@||allowed.example^\n"
+      "@@||allowed.example^$document\n"
       "example.com##.ad\n"
       "||nodot^\n"
       "/banner/*\n");
-  EXPECT_EQ(hosts, (std::vector<std::string>{"ads.example", "pop.example.org"}));
+  EXPECT_EQ(hosts.blocked, (std::vector<std::string>{"ads.example", "pop.example.org"}));
+  EXPECT_EQ(hosts.allowed, (std::vector<std::string>{"allowed.example"}));
+}
+
+// An EasyList exception lets a host through that a broader rule of EasyList blocks; it does not
+// undo the user's own list.
+TEST(EasyList, AnExceptionUnblocksAHostOfABlockedParent) {
+  HostFilter filter;
+  filter.add("mine.example", HostList::User);
+  const EasyListHosts easyList = EasyListHostsOf(
+      "||example.org^\n"
+      "@@||good.example.org^\n"
+      "||ads.good.example.org^\n"
+      "@@||mine.example^\n");
+  for (const std::string& host : easyList.blocked) filter.add(host, HostList::EasyList);
+  for (const std::string& host : easyList.allowed) filter.allow(host, HostList::EasyList);
+  struct Row {
+    const char* host;
+    std::optional<HostList> blockedBy;
+  };
+  for (const Row& row : {Row{"example.org", HostList::EasyList}, Row{"x.example.org", HostList::EasyList},
+                         Row{"good.example.org", std::nullopt}, Row{"cdn.good.example.org", std::nullopt},
+                         Row{"ads.good.example.org", std::nullopt}, Row{"mine.example", HostList::User},
+                         Row{"bad.example.org", HostList::EasyList}}) {
+    EXPECT_EQ(filter.blockedBy(row.host), row.blockedBy) << row.host;
+  }
 }
 
 }  // namespace
