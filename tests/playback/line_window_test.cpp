@@ -103,7 +103,12 @@ class LineWindowTest : public ::testing::Test {
     server.start();
     path = folder.file("zedade/lines.conf");
   }
-  void TearDown() override { delete LineWindow::current(); }
+  void TearDown() override {
+    delete LineWindow::current();
+    // The check's finished pages go with deleteLater: they go now, not at the process's exit, when
+    // the browser engine is being torn down.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 
   std::string line(const char* path) const {
     return "http://127.0.0.1:" + std::to_string(server.port()) + path + "?url=";
@@ -176,7 +181,7 @@ TEST_F(LineWindowTest, AListThatCouldNotBeReadIsNeverOverwritten) {
   LineWindow* window = open(large);
   const std::optional<std::string> problem = window->addLine({"C", "https://c.example.org/?v=", std::nullopt});
   ASSERT_TRUE(problem);
-  EXPECT_NE(problem->find("not overwritten"), std::string::npos);
+  EXPECT_NE(problem->find("不会覆盖"), std::string::npos) << *problem;
   EXPECT_EQ(ReadWholeFile(path), large);
 }
 
