@@ -259,7 +259,7 @@ std::string LineWindow::importFrom(const std::string& path) {
   }
   std::string report = "导入 " + std::to_string(added) + " 条线路";
   if (sameName > 0) report += "；" + std::to_string(sameName) + " 条名称已有，未导入";
-  for (const std::string& problem : ProblemLines(file, LinesProblemMessage)) report += "\n" + problem;
+  for (const std::string& problem : ProblemLines(file, LinesProblemMessage)) report.append("\n").append(problem);
   if (added > 0) {
     if (auto problem = replacePersonal(lines)) return std::string("导入失败：").append(*problem);
   }
