@@ -85,20 +85,20 @@ zedade::StartLists readStartLists(const zedade::Addresses& addresses, const zeda
                                   const std::string& linesPath, const std::string& blockedHostsPath,
                                   const std::string& subscriptionsPath, std::vector<std::string>& problems) {
   zedade::LinesFile personalLines = zedade::ReadLinesFile(linesPath);
-  for (const zedade::ConfigProblem& problem : personalLines.problems) {
-    problems.push_back(zedade::LinesProblemMessage(problem));
+  for (std::string& line : zedade::ProblemLines(personalLines, zedade::LinesProblemMessage)) {
+    problems.push_back(std::move(line));
   }
   auto filter = std::make_shared<zedade::RequestFilter>();
   filter->blockedPageHtml = zedade::BlockedPageHtml;
   const zedade::BlockedHostsFile blockedHosts = zedade::ReadBlockedHostsFile(blockedHostsPath);
-  for (const zedade::ConfigProblem& problem : blockedHosts.problems) {
-    problems.push_back(zedade::LinesProblemMessage(problem));
+  for (std::string& line : zedade::ProblemLines(blockedHosts, zedade::LinesProblemMessage)) {
+    problems.push_back(std::move(line));
   }
   for (const std::string& host : blockedHosts.hosts) filter->hosts.add(host, zedade::HostList::User);
   const zedade::UserFileRead easyList = zedade::ReadUserFile(zedade::kInstalledEasyList, zedade::kMaxEasyListBytes);
-  for (const std::string& host : zedade::EasyListHosts(easyList.bytes)) {
-    filter->hosts.add(host, zedade::HostList::EasyList);
-  }
+  const zedade::EasyListHosts easyListHosts = zedade::EasyListHostsOf(easyList.bytes);
+  for (const std::string& host : easyListHosts.blocked) filter->hosts.add(host, zedade::HostList::EasyList);
+  for (const std::string& host : easyListHosts.allowed) filter->hosts.allow(host, zedade::HostList::EasyList);
   zedade::StartLists lists(zedade::ButtonLinesOf(addresses), zedade::PersonalLines(std::move(personalLines)),
                            std::move(filter));
   lists.playSettings = zedade::PlaySettings::fromConfiguration(configuration);
