@@ -165,9 +165,9 @@ class Bench {
     return true;
   }
 
-  zedade::testing::LoopbackServer m_server;
   std::map<std::string, std::string> m_pages;
   zedade::Addresses m_addresses;
+  zedade::testing::LoopbackServer m_server;  // last, so that it stops before the pages it serves go
 };
 
 std::string Spread(std::vector<double> values, const char* format) {

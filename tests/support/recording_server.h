@@ -38,9 +38,11 @@ class RecordingSite {
   }
 
  private:
-  standin::MiniHttpServer m_server;
   mutable std::mutex m_mutex;
   std::vector<std::string> m_targets;
+  // Last, so that it goes first: it waits for its connections, which write to the record above (a
+  // request that comes as the program ends would otherwise write into a freed vector).
+  standin::MiniHttpServer m_server;
 };
 
 }  // namespace zedade::testing
