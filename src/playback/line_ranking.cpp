@@ -6,6 +6,10 @@
 
 namespace zedade {
 
+bool FailedRecently(const LineRecord& record, WallTime now) {
+  return record.verdict.kind != LineVerdictKind::Video && now - record.when < kRecentFailure.count();
+}
+
 std::vector<size_t> SwitchingOrder(const std::vector<LineStanding>& lines, std::optional<size_t> chosen, WallTime now) {
   const bool hasChosen = chosen && *chosen < lines.size();
   std::set<std::string_view> seen;
@@ -17,9 +21,7 @@ std::vector<size_t> SwitchingOrder(const std::vector<LineStanding>& lines, std::
   }
 
   const auto group = [&](const LineStanding& line) {
-    const bool recentFailure = line.last && line.last->verdict.kind != LineVerdictKind::Video &&
-                               now - line.last->when < kRecentFailure.count();
-    if (recentFailure) return 4;
+    if (line.last && FailedRecently(*line.last, now)) return 4;
     if (line.playedThisSite) return 1;
     if (line.last && line.last->verdict.kind == LineVerdictKind::Video) return 2;
     return 3;

@@ -20,6 +20,8 @@ struct LineStanding {
 
 // A failure this recent puts a line at the end of the order.
 inline constexpr std::chrono::seconds kRecentFailure{3600};
+// Whether `record` is such a failure at `now`.
+bool FailedRecently(const LineRecord& record, WallTime now);
 
 // The order in which a play tries lines (indexes into `lines`). `lines` is in list order: the
 // personal lines as listed, then the subscribed lines, then the buttons' own lines; a line whose
