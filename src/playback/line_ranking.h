@@ -36,6 +36,16 @@ bool FailedRecently(const LineRecord& record, WallTime now);
 // Within a group, ties keep list order.
 std::vector<size_t> SwitchingOrder(const std::vector<LineStanding>& lines, std::optional<size_t> chosen, WallTime now);
 
+// Where a line other than the chosen one stands in SwitchingOrder: lower first, ties in list order.
+// For those who need only the head of the order (the line menu) without ordering every line.
+struct SwitchingRank {
+  int group = 3;             // 1 to 4, as above
+  bool timeUnknown = false;  // in group 2: no time to media known
+  long long timeToMedia = 0;  // in group 2: milliseconds
+  auto operator<=>(const SwitchingRank&) const = default;
+};
+SwitchingRank RankOf(bool playedThisSite, const LineRecord* last, WallTime now);
+
 // The standings of `addresses` (in list order) for a play of `pageAddress`, from what `memory` holds.
 std::vector<LineStanding> StandingsOf(const std::vector<std::string>& addresses, std::string_view pageAddress,
                                       const PlayMemory& memory);

@@ -3,12 +3,15 @@
 // text beside them, and the pages of 最近播放.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/shown_name.h"
 #include "playback/line_menu_rows.h"
+#include "playback/line_ranking.h"
 
 namespace zedade {
 namespace {
@@ -146,6 +149,45 @@ TEST(MenuBound, AtMostTwentyLinesTheOwnFirstThenTheBestRanked) {
       EXPECT_EQ(rows.rows[1].address, personal.back().address) << c.personal;
       EXPECT_EQ(rows.rows[2].address, personal.front().address) << c.personal;
     }
+  }
+}
+
+TEST(MenuBound, TheMenuIsTheHeadOfTheOrderAPressFollows) {
+  // Lines listed more than once, every standing, in a mixed order: the menu's lines after the own
+  // one are SwitchingOrder's first ones.
+  std::mt19937 draw(7);
+  std::vector<Line> personal;
+  for (int i = 0; i < 400; ++i) {
+    const int host = static_cast<int>(draw() % 300);
+    personal.push_back({"线路" + std::to_string(i), "http://h" + std::to_string(host) + ".example/?u=", std::nullopt});
+  }
+  PlayMemory memory;
+  for (int host = 0; host < 300; host += 1 + static_cast<int>(draw() % 3)) {
+    const std::string address = "http://h" + std::to_string(host) + ".example/?u=";
+    const LineVerdict verdict = std::array{kVideo, kRefused, kNoVideo}[draw() % 3];
+    std::optional<std::chrono::milliseconds> time;
+    if (draw() % 4 != 0) time = std::chrono::milliseconds(draw() % 5000);
+    ASSERT_EQ(memory.noteVerdict(address, {verdict, kNow - static_cast<WallTime>(draw() % 7200), time}), std::nullopt);
+  }
+  ASSERT_EQ(memory.notePlay({kNow - 5, "http://v.example/9", "", "http://h17.example/?u=", true, 800ms}, kVideo),
+            std::nullopt);
+  const MenuLines lines = menuLines(personal);
+
+  for (const size_t most : {size_t{5}, size_t{20}, size_t{60}}) {
+    std::vector<std::string> addresses;
+    for (const Line& l : personal) addresses.push_back(l.address);
+    for (const Line& l : kSubscribed) addresses.push_back(l.address);
+    for (const Line& l : kButtons) addresses.push_back(l.address);
+    const size_t own = addresses.size() - 3;  // 备用解析
+    std::vector<std::string> expected;
+    for (const size_t i : SwitchingOrder(StandingsOf(addresses, kPage, memory), own, kNow)) {
+      if (expected.size() < most) expected.push_back(addresses[i]);
+    }
+    std::vector<std::string> shown;
+    const LineMenuRows rows = RankedMenuLines(kButtons[1], lines, kPage, memory, kNow, most);
+    for (const LineMenuRow& r : rows.rows) shown.push_back(r.address);
+    EXPECT_EQ(shown, expected) << most;
+    EXPECT_TRUE(rows.more) << most;
   }
 }
 
