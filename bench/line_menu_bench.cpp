@@ -3,7 +3,8 @@
 // distinct lines as fit, about 57,000), each case with nothing remembered and with 5,000 remembered
 // verdicts. The cases run in a rotated order each round; each round opens every case's menu
 // `opens` times and keeps the median. Prints each round's medians and each case's ratio to idle
-// (min/median/max over the rounds).
+// (min/median/max over the rounds). The first opening of each case, which ranks the lines anew, is
+// printed apart.
 //
 // usage: zedade_line_menu_bench [rounds=7] [opens=15]     (QT_QPA_PLATFORM=offscreen or under an X server)
 #include <QApplication>
@@ -139,7 +140,9 @@ int main(int argc, char** argv) {
                                       [](const std::string&, const std::string&) {}});
   }
   window.show();
-  for (Case& c : cases) openOnce(*c.button);  // uncounted
+  // The first opening ranks the lines; later ones reuse that while the lists and what is
+  // remembered stay as they were. It is shown, not counted.
+  for (Case& c : cases) std::printf("first opening, %s: %.2f ms\n", c.name, openOnce(*c.button));
 
   for (int round = 0; round < rounds; ++round) {
     std::printf("round %d:", round + 1);

@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include <cstdio>
+#include <tuple>
 
 #include "playback/line_menu_rows.h"
 #include "playback/player_launch.h"
@@ -32,10 +33,42 @@ MenuLines menuLinesOf(const StartLists& lists) {
   return lines;
 }
 
-void addLines(QMenu& menu, const LineMenuActions& actions) {
-  const LineMenuRows ranked =
-      RankedMenuLines(actions.ownLine, menuLinesOf(actions.lists),
-                      QGuiApplication::clipboard()->text().toStdString(), actions.lists.playMemory, QDateTime::currentSecsSinceEpoch());
+// The menu's lines as last worked out, kept while what they come from stays as it was: ranking a
+// long personal list anew at every opening would make the menu slow to open.
+struct RankedCache {
+  struct Key {
+    uint64_t personal = 0;
+    uint64_t memory = 0;
+    std::vector<std::tuple<uint64_t, int64_t, const void*, size_t>> subscribed;  // serial, taken, lines
+    std::string site;
+    bool operator==(const Key&) const = default;
+  };
+  std::optional<Key> key;
+  LineMenuRows rows;
+};
+
+RankedCache::Key keyOf(const StartLists& lists, const std::string& pageAddress) {
+  RankedCache::Key key{lists.personalLines.revision(), lists.playMemory.revision(), {}, SiteOf(pageAddress)};
+  if (lists.subscriptions) {
+    for (const subscription::SubscriptionState& state : lists.subscriptions->states()) {
+      if (state.list) {
+        key.subscribed.emplace_back(state.list->fields.serial, state.takenAt, state.list->lines.data(),
+                                    state.list->lines.size());
+      }
+    }
+  }
+  return key;
+}
+
+void addLines(QMenu& menu, const LineMenuActions& actions, RankedCache& cache) {
+  const std::string pageAddress = QGuiApplication::clipboard()->text().toStdString();
+  const WallTime now = QDateTime::currentSecsSinceEpoch();
+  RankedCache::Key key = keyOf(actions.lists, pageAddress);
+  if (!cache.key || !(*cache.key == key) || now >= cache.rows.changesAt) {
+    cache.rows = RankedMenuLines(actions.ownLine, menuLinesOf(actions.lists), pageAddress, actions.lists.playMemory, now);
+    cache.key = std::move(key);
+  }
+  const LineMenuRows& ranked = cache.rows;
   for (const LineMenuRow& row : ranked.rows) {
     QAction* action = menu.addAction(entryText(row.text));
     action->setCheckable(row.own);
@@ -99,11 +132,11 @@ void addStream(QMenu& menu, const LineMenuActions& actions) {
   }
 }
 
-void showMenu(QPushButton& button, const LineMenuActions& actions, const QPoint& globalPosition) {
+void showMenu(QPushButton& button, const LineMenuActions& actions, RankedCache& cache, const QPoint& globalPosition) {
   auto* menu = new QMenu(&button);
   menu->setObjectName(QStringLiteral("lineMenu"));
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  addLines(*menu, actions);
+  addLines(*menu, actions, cache);
   menu->addSeparator();
   addSwitching(*menu, actions);
   menu->addSeparator();
@@ -126,7 +159,7 @@ class MenuTrigger final : public QObject {
     if (event->type() == QEvent::ContextMenu) {
       const auto* menuEvent = static_cast<QContextMenuEvent*>(event);
       const QPoint at = menuEvent->reason() == QContextMenuEvent::Mouse ? menuEvent->globalPos() : belowButton();
-      showMenu(m_button, m_actions, at);
+      showMenu(m_button, m_actions, m_cache, at);
       return true;
     }
     if (event->type() == QEvent::KeyPress) {
@@ -134,7 +167,7 @@ class MenuTrigger final : public QObject {
       const bool menuKey = key->key() == Qt::Key_Menu;
       const bool shiftF10 = key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier;
       if (menuKey || shiftF10) {
-        showMenu(m_button, m_actions, belowButton());
+        showMenu(m_button, m_actions, m_cache, belowButton());
         return true;
       }
     }
@@ -146,6 +179,7 @@ class MenuTrigger final : public QObject {
 
   QPushButton& m_button;
   LineMenuActions m_actions;
+  RankedCache m_cache;
 };
 
 }  // namespace

@@ -93,9 +93,11 @@ LineMenuRows RankedMenuLines(const Line& ownLine, const MenuLines& lines, std::s
   records.reserve(memory.lines().size());
   std::vector<bool> mayHave(std::max<size_t>(64, memory.lines().size() * 16));
   const std::hash<std::string_view> hash;
+  LineMenuRows result;
   for (const auto& [address, record] : memory.lines()) {
     records.emplace(address, &record);
     mayHave[hash(address) % mayHave.size()] = true;
+    if (FailedRecently(record, now)) result.changesAt = std::min(result.changesAt, record.when + kRecentFailure.count());
   }
   const auto recordOf = [&](const std::string& address) -> const LineRecord* {
     if (records.empty()) return nullptr;
@@ -148,7 +150,6 @@ LineMenuRows RankedMenuLines(const Line& ownLine, const MenuLines& lines, std::s
     if (order.size() > most || best.size() < kept) break;
   }
 
-  LineMenuRows result;
   result.more = order.size() > most;
   for (const Ranked& ranked : order) {
     if (result.rows.size() == most) break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,8 @@ struct LineMenuRow {
 struct LineMenuRows {
   std::vector<LineMenuRow> rows;
   bool more = false;  // lines were left out (the menu then offers the line window)
+  // When the order changes by time alone (a failure stops being recent); never: the largest time.
+  WallTime changesAt = std::numeric_limits<WallTime>::max();
 };
 
 // A line menu shows at most this many lines.

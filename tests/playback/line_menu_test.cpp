@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDateTime>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -370,6 +371,33 @@ TEST_F(LineMenuEntriesTest, ARecentPageIsPlayedThroughItsLineAndTheHistoryCanBeC
   ASSERT_NE(menu, nullptr);
   EXPECT_FALSE(entry(*menu, QStringLiteral("最近播放"))->isEnabled());
   EXPECT_FALSE(entry(*menu, QStringLiteral("清除播放记录"))->isEnabled());
+}
+
+
+TEST_F(LineMenuEntriesTest, EachOpeningShowsTheLinesAndVerdictsAsTheyStandThen) {
+  attach();
+  QMenu* menu = open();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(menu->actions()[1]->text().contains(QStringLiteral("甲&&乙")));
+  closeMenu();
+
+  // A verdict learnt since: the line moves up with its time.
+  ASSERT_EQ(lists->playMemory.noteVerdict("http://127.0.0.1:9/l50/?u=", {LineVerdict{LineVerdictKind::Video},
+                                                                           QDateTime::currentSecsSinceEpoch(),
+                                                                           std::chrono::milliseconds(700)}),
+            std::nullopt);
+  menu = open();
+  ASSERT_NE(menu, nullptr);
+  const QString first = menu->actions()[1]->text();
+  EXPECT_TRUE(first.contains(QStringLiteral("线路50")) && first.endsWith(QStringLiteral("0.7 秒"))) << first.toStdString();
+  closeMenu();
+
+  // A list changed in the line window.
+  ASSERT_EQ(lists->personalLines.replace({{"新线", "http://127.0.0.1:9/new/?u=", std::nullopt}}), std::nullopt);
+  menu = open();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->actions()[1]->text(), QString::fromStdString(ShownName("新线") + "  (127.0.0.1:9)"));
+  EXPECT_EQ(entry(*menu, QStringLiteral("更多线路…")), nullptr) << "every line is shown";
 }
 
 }  // namespace
