@@ -1,5 +1,5 @@
 // How long a play button's line menu takes to open: from the menu key's event to the end of the menu's first paint,
-// with a small personal list ("idle": three lines) and with a 1 MiB lines.conf (as many short,
+// with a short personal list ("idle": thirty lines, a full menu) and with a 1 MiB lines.conf (as many short,
 // distinct lines as fit, about 57,000), each case with nothing remembered and with 5,000 remembered
 // verdicts. The cases run in a rotated order each round; each round opens every case's menu
 // `opens` times and keeps the median. Prints each round's medians and each case's ratio to idle
@@ -120,8 +120,10 @@ int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 7;
   const int opens = argc > 2 ? std::atoi(argv[2]) : 15;
   const Addresses addresses = Addresses::onHost("127.0.0.1:9");
-  const std::string small = "快线 = http://127.0.0.1:9/fast/?u=\n慢线 = http://127.0.0.1:9/slow/?u=\n"
-                            "模板 = http://127.0.0.1:9/p/{url}/play\n";
+  // A short list that fills the menu as the long one does (twenty lines and 更多线路…), so that the
+  // two menus differ only in the list behind them.
+  std::string small;
+  for (int i = 0; i < 30; ++i) small += "线路" + std::to_string(i) + " = http://127.0.0.1:9/l" + std::to_string(i) + "/?u=\n";
   const std::string big = megabyteOfLines();
 
   std::vector<Case> cases;
