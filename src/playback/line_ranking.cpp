@@ -2,9 +2,22 @@
 
 #include <algorithm>
 #include <set>
-#include <tuple>
 
 namespace zedade {
+
+bool FailedRecently(const LineRecord& record, WallTime now) {
+  return record.verdict.kind != LineVerdictKind::Video && now - record.when < kRecentFailure.count();
+}
+
+SwitchingRank RankOf(bool playedThisSite, const LineRecord* last, WallTime now) {
+  if (last && FailedRecently(*last, now)) return {4};
+  if (playedThisSite) return {1};
+  if (last && last->verdict.kind == LineVerdictKind::Video) {
+    // By time to media, an unknown time after every known one.
+    return {2, !last->timeToMedia, last->timeToMedia ? last->timeToMedia->count() : 0};
+  }
+  return {3};
+}
 
 std::vector<size_t> SwitchingOrder(const std::vector<LineStanding>& lines, std::optional<size_t> chosen, WallTime now) {
   const bool hasChosen = chosen && *chosen < lines.size();
@@ -16,25 +29,10 @@ std::vector<size_t> SwitchingOrder(const std::vector<LineStanding>& lines, std::
     if (seen.insert(lines[i].address).second) others.push_back(i);
   }
 
-  const auto group = [&](const LineStanding& line) {
-    const bool recentFailure = line.last && line.last->verdict.kind != LineVerdictKind::Video &&
-                               now - line.last->when < kRecentFailure.count();
-    if (recentFailure) return 4;
-    if (line.playedThisSite) return 1;
-    if (line.last && line.last->verdict.kind == LineVerdictKind::Video) return 2;
-    return 3;
-  };
-  // Within "has video": by time to media, an unknown time after every known one.
-  const auto speed = [&](const LineStanding& line) {
-    const bool known = group(line) == 2 && line.last->timeToMedia;
-    return std::make_tuple(!known, known ? line.last->timeToMedia->count() : 0);
-  };
-  std::stable_sort(others.begin(), others.end(), [&](size_t a, size_t b) {
-    const int ga = group(lines[a]);
-    const int gb = group(lines[b]);
-    if (ga != gb) return ga < gb;
-    return ga == 2 && speed(lines[a]) < speed(lines[b]);
-  });
+  std::vector<SwitchingRank> ranks;
+  ranks.reserve(lines.size());
+  for (const LineStanding& line : lines) ranks.push_back(RankOf(line.playedThisSite, line.last ? &*line.last : nullptr, now));
+  std::stable_sort(others.begin(), others.end(), [&](size_t a, size_t b) { return ranks[a] < ranks[b]; });
   std::vector<size_t> order;
   if (hasChosen) order.push_back(*chosen);
   order.insert(order.end(), others.begin(), others.end());

@@ -20,6 +20,8 @@ struct LineStanding {
 
 // A failure this recent puts a line at the end of the order.
 inline constexpr std::chrono::seconds kRecentFailure{3600};
+// Whether `record` is such a failure at `now`.
+bool FailedRecently(const LineRecord& record, WallTime now);
 
 // The order in which a play tries lines (indexes into `lines`). `lines` is in list order: the
 // personal lines as listed, then the subscribed lines, then the buttons' own lines; a line whose
@@ -33,6 +35,16 @@ inline constexpr std::chrono::seconds kRecentFailure{3600};
 //      among them, in list order.
 // Within a group, ties keep list order.
 std::vector<size_t> SwitchingOrder(const std::vector<LineStanding>& lines, std::optional<size_t> chosen, WallTime now);
+
+// Where a line other than the chosen one stands in SwitchingOrder: lower first, ties in list order.
+// For those who need only the head of the order (the line menu) without ordering every line.
+struct SwitchingRank {
+  int group = 3;             // 1 to 4, as above
+  bool timeUnknown = false;  // in group 2: no time to media known
+  long long timeToMedia = 0;  // in group 2: milliseconds
+  auto operator<=>(const SwitchingRank&) const = default;
+};
+SwitchingRank RankOf(bool playedThisSite, const LineRecord* last, WallTime now);
 
 // The standings of `addresses` (in list order) for a play of `pageAddress`, from what `memory` holds.
 std::vector<LineStanding> StandingsOf(const std::vector<std::string>& addresses, std::string_view pageAddress,

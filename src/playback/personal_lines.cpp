@@ -13,6 +13,7 @@ std::optional<std::string> PersonalLines::replace(const std::vector<Line>& lines
   if (auto problem = WriteFileAtomically(m_file.file, text)) return "无法保存 " + m_file.file + "：" + *problem;
   LinesFile written = LinesFromText(m_file.file, text);
   m_file = std::move(written);
+  m_revision = NextRevision();
   return std::nullopt;
 }
 

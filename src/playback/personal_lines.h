@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "config/lines_file.h"
+#include "playback/revision.h"
 
 namespace zedade {
 
@@ -17,6 +18,8 @@ class PersonalLines {
 
   const std::vector<Line>& lines() const { return m_file.lines; }
   const std::string& file() const { return m_file.file; }
+  // Changes whenever the list changes (NextRevision).
+  uint64_t revision() const { return m_revision; }
 
   // Replaces the list and writes the file atomically, keeping the text around the entries. Gives
   // why it could not (the list then stays as it was). A file that could not be read at start (too
@@ -25,6 +28,7 @@ class PersonalLines {
 
  private:
   LinesFile m_file;
+  uint64_t m_revision = NextRevision();
 };
 
 }  // namespace zedade

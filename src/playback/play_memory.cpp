@@ -243,6 +243,7 @@ PlayMemory PlayMemory::Read(std::string folder, bool keepHistory) {
     memory.m_autoSwitch = (*f)[1] == "on";
     return true;
   });
+  memory.m_revision = NextRevision();
   return memory;
 }
 
@@ -332,6 +333,7 @@ std::optional<std::string> PlayMemory::noteVerdict(const std::string& lineAddres
   LineRecord kept = record;
   if (kept.verdict.kind != LineVerdictKind::Video) kept.timeToMedia.reset();
   m_lines[lineAddress] = kept;
+  m_revision = NextRevision();
   return writeLines();
 }
 
@@ -343,6 +345,7 @@ std::optional<std::string> PlayMemory::notePlay(const PlayEntry& play, const Lin
   const std::string site = SiteOf(play.page);
   if (play.played && !site.empty()) {
     m_sites[site] = {play.line, play.when};
+    m_revision = NextRevision();
     keep(writeSites());
   }
   if (m_keepHistory) {

@@ -12,6 +12,7 @@
 
 #include "config/user_config.h"
 #include "playback/line_verdict.h"
+#include "playback/revision.h"
 
 namespace zedade {
 
@@ -94,6 +95,8 @@ class PlayMemory {
   std::string lineForSite(std::string_view site) const;
   // The plays kept, oldest first.
   const std::deque<PlayEntry>& history() const { return m_history; }
+  // Changes whenever the lines' verdicts or the sites' lines change (NextRevision).
+  uint64_t revision() const { return m_revision; }
   // The person's choice of switching by itself; none when never made.
   std::optional<bool> autoSwitch() const { return m_autoSwitch; }
 
@@ -126,6 +129,7 @@ class PlayMemory {
   std::map<std::string, SiteRecord, std::less<>> m_sites;
   std::deque<PlayEntry> m_history;
   std::optional<bool> m_autoSwitch;
+  uint64_t m_revision = NextRevision();
 };
 
 }  // namespace zedade

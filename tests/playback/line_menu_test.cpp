@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDateTime>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include "app/bindings.h"
 #include "config_test_support.h"
 #include "platform/html_viewer.h"
+#include "platform/shown_name.h"
 #include "playback/line_menu.h"
 #include "playback/line_window.h"
 #include "qt_wait.h"
@@ -94,16 +96,29 @@ class LineMenuTest : public ::testing::Test {
     delete window;
   }
 
+  // The menu of a button when nothing is remembered: its own line, the personal lines, the other
+  // buttons' lines, then the other entries (自动换线 stays out until the program gives its switch).
   QStringList expectedEntries(const char* ownName) const {
-    return {QString::fromUtf8(ownName),
-            QStringLiteral("快线  (%1)").arg(QString::fromStdString(site.hostPort())),
-            QStringLiteral("模板  (%1)").arg(QString::fromStdString(site.hostPort())),
-            QStringLiteral("---"),
-            QStringLiteral("用外部播放器播放"),
-            QStringLiteral("复制视频地址"),
-            QStringLiteral("---"),
-            QStringLiteral("线路管理…")};
+    const auto lineText = [&](const char* name) {
+      return QString::fromStdString(ShownName(name) + "  (" + site.hostPort() + ")");
+    };
+    QStringList entries{lineText(ownName), lineText("快线"), lineText("模板")};
+    for (const char* button : {"万能解析", "备用解析", "暂时停用", "全网解析"}) {
+      if (std::string_view(button) != ownName) entries << lineText(button);
+    }
+    return entries + QStringList{QStringLiteral("---"),
+                                 QStringLiteral("下一条线路\tF8"),
+                                 QStringLiteral("上一条线路\tShift+F8"),
+                                 QStringLiteral("最近播放"),
+                                 QStringLiteral("清除播放记录"),
+                                 QStringLiteral("---"),
+                                 QStringLiteral("用外部播放器播放"),
+                                 QStringLiteral("复制视频地址"),
+                                 QStringLiteral("---"),
+                                 QStringLiteral("线路管理…")};
   }
+
+  QString lineEntry(const char* name) const { return QString::fromStdString(ShownName(name) + "  (" + site.hostPort() + ")"); }
 
   RecordingSite site;
   TempFolder folder;
@@ -163,9 +178,7 @@ TEST_F(LineMenuTest, AChoicePlaysThroughThatLineInTheButtonsBrowserOnce) {
   QGuiApplication::clipboard()->setText(QString::fromStdString(kPage));
   rightPress(*window->sparePlayButton());
   ASSERT_TRUE(waitUntil([&] { return OpenLineMenu(*window->sparePlayButton()) != nullptr; }));
-  entry(*OpenLineMenu(*window->sparePlayButton()),
-        QStringLiteral("模板  (%1)").arg(QString::fromStdString(site.hostPort())))
-      ->trigger();
+  entry(*OpenLineMenu(*window->sparePlayButton()), lineEntry("模板"))->trigger();
 
   EXPECT_EQ(window->spareAddressBox()->text().toStdString(), kPage);
   EXPECT_EQ(window->browser()->address(), "http://" + site.hostPort() + "/shaped/" + kPage + "/play");
@@ -181,8 +194,7 @@ TEST_F(LineMenuTest, AChoicePlaysThroughThatLineInTheButtonsBrowserOnce) {
   ASSERT_TRUE(full && QTest::qWaitForWindowExposed(full));
   rightPress(*full->playButton());
   ASSERT_TRUE(waitUntil([&] { return OpenLineMenu(*full->playButton()) != nullptr; }));
-  entry(*OpenLineMenu(*full->playButton()), QStringLiteral("快线  (%1)").arg(QString::fromStdString(site.hostPort())))
-      ->trigger();
+  entry(*OpenLineMenu(*full->playButton()), lineEntry("快线"))->trigger();
   EXPECT_EQ(full->browser()->address(), fast + kPage);
   EXPECT_EQ(full->addressBox()->text().toStdString(), kPage);
   EXPECT_EQ(window->browser()->address(), addresses.spareParser + kPage);
@@ -212,6 +224,180 @@ TEST_F(LineMenuTest, ManagementOpensOneLineWindowWithEveryLine) {
   const QString shot = QDir::current().filePath(QStringLiteral("line_window.png"));
   ASSERT_TRUE(lines->grab().save(shot));
   std::fprintf(stderr, "picture of the line window: %s\n", qPrintable(shot));
+}
+
+
+// A button alone with its line menu, and the functions the program would give it.
+class LineMenuEntriesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const Addresses addresses = Addresses::onHost("127.0.0.1:9");
+    std::string personal = "# mine\n甲&乙 = http://127.0.0.1:9/amp/?u=\n";
+    for (int i = 0; i < 100; ++i) {
+      personal += "线路" + std::to_string(i) + std::string(180, 'x') + " = http://127.0.0.1:9/l" + std::to_string(i) +
+                  "/?u=\n";
+    }
+    lists.emplace(ButtonLinesOf(addresses), PersonalLines(LinesFromText(folder.file("lines.conf"), personal)),
+                  std::make_shared<RequestFilter>());
+    lists->playMemory = PlayMemory(folder.file("state"), true);
+    window.resize(300, 60);
+    button = new QPushButton(QStringLiteral("万能解析"), &window);
+    button->setGeometry(0, 0, 300, 60);
+  }
+  void TearDown() override { closeMenu(); }
+
+  void attach() {
+    AttachLineMenu(*button, {lists->buttonLines.universal, *lists, [this](const std::string& line) { played.push_back(line); },
+                             [this] { ++managed; }, {}, {}, {}, setAutoSwitch, nextLine, previousLine, playPage});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  }
+  QMenu* open() {
+    rightPress(*button);
+    return waitUntil([&] { return OpenLineMenu(*button) != nullptr; }) ? OpenLineMenu(*button) : nullptr;
+  }
+
+  TempFolder folder;
+  std::optional<StartLists> lists;
+  QWidget window;
+  QPushButton* button = nullptr;
+  std::vector<std::string> played;
+  int managed = 0;
+  std::function<void(bool)> setAutoSwitch;
+  std::function<void()> nextLine;
+  std::function<void()> previousLine;
+  std::function<void(const std::string&, const std::string&)> playPage;
+};
+
+TEST_F(LineMenuEntriesTest, AHundredLinesShowTwentyThenMoreAndTheMenuStaysOnTheScreen) {
+  window.move(QGuiApplication::primaryScreen()->availableGeometry().bottomRight() - QPoint(310, 70));
+  attach();
+  QMenu* menu = open();
+  ASSERT_NE(menu, nullptr);
+  const QList<QAction*> actions = menu->actions();
+  ASSERT_GT(actions.size(), 21);
+  EXPECT_EQ(actions[0]->text(), QString::fromStdString(ShownName("万能解析") + "  (127.0.0.1:9)"));
+  EXPECT_TRUE(actions[0]->isChecked());
+  EXPECT_EQ(actions[1]->text(), QString::fromStdString(ShownName("甲&&乙") + "  (127.0.0.1:9)"))
+      << "an '&' of a name is shown, not taken as a shortcut mark";
+  for (int i = 2; i < 20; ++i) EXPECT_TRUE(actions[i]->text().contains(QStringLiteral("线路%1").arg(i - 2))) << i;
+  EXPECT_EQ(actions[20]->text(), QStringLiteral("更多线路…"));
+  EXPECT_TRUE(actions[21]->isSeparator());
+  EXPECT_EQ(actions.back()->text(), QStringLiteral("线路管理…"));
+
+  const QRect screen = menu->screen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(menu->geometry())) << "menu " << menu->geometry().x() << "," << menu->geometry().y()
+                                                 << " " << menu->width() << "x" << menu->height();
+  actions[20]->trigger();
+  EXPECT_EQ(managed, 1);
+  actions[1]->trigger();
+  EXPECT_EQ(played, std::vector<std::string>{"http://127.0.0.1:9/amp/?u="});
+}
+
+TEST_F(LineMenuEntriesTest, SwitchingEntriesCallWhatTheProgramGivesAndAreOffWithoutIt) {
+  attach();
+  QMenu* menu = open();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(entry(*menu, QStringLiteral("自动换线")), nullptr);
+  EXPECT_FALSE(entry(*menu, QStringLiteral("下一条线路\tF8"))->isEnabled());
+  EXPECT_FALSE(entry(*menu, QStringLiteral("上一条线路\tShift+F8"))->isEnabled());
+  EXPECT_FALSE(entry(*menu, QStringLiteral("最近播放"))->isEnabled());
+  EXPECT_FALSE(entry(*menu, QStringLiteral("清除播放记录"))->isEnabled());
+  closeMenu();
+
+  std::vector<std::string> calls;
+  // The same menu on a button given the program's functions.
+  button->hide();
+  button = new QPushButton(QStringLiteral("万能解析"), &window);
+  button->setGeometry(0, 0, 300, 60);
+  button->show();
+  setAutoSwitch = [&](bool on) {
+    calls.push_back(on ? "on" : "off");
+    lists->playMemory.setAutoSwitch(on);
+  };
+  nextLine = [&] { calls.push_back("next"); };
+  previousLine = [&] { calls.push_back("previous"); };
+  attach();
+  menu = open();
+  ASSERT_NE(menu, nullptr);
+  QAction* autoSwitch = entry(*menu, QStringLiteral("自动换线"));
+  ASSERT_NE(autoSwitch, nullptr);
+  EXPECT_TRUE(autoSwitch->isCheckable());
+  EXPECT_TRUE(autoSwitch->isChecked()) << "on by default with a personal list";
+  autoSwitch->trigger();
+  entry(*menu, QStringLiteral("下一条线路\tF8"))->trigger();
+  entry(*menu, QStringLiteral("上一条线路\tShift+F8"))->trigger();
+  EXPECT_EQ(calls, (std::vector<std::string>{"off", "next", "previous"}));
+  closeMenu();
+
+  menu = open();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_FALSE(entry(*menu, QStringLiteral("自动换线"))->isChecked()) << "the choice is remembered";
+  EXPECT_EQ(menu->actions().back()->text(), QStringLiteral("线路管理…"));
+}
+
+TEST_F(LineMenuEntriesTest, ARecentPageIsPlayedThroughItsLineAndTheHistoryCanBeCleared) {
+  const LineVerdict video{LineVerdictKind::Video};
+  ASSERT_EQ(lists->playMemory.notePlay({100, "http://v.example/1", "第一集", "http://127.0.0.1:9/l3/?u=", true,
+                                        std::chrono::milliseconds(900)},
+                                       video),
+            std::nullopt);
+  ASSERT_EQ(lists->playMemory.notePlay({200, "http://v.example/2", "", "http://127.0.0.1:9/l7/?u=", true,
+                                        std::chrono::milliseconds(1200)},
+                                       video),
+            std::nullopt);
+  std::vector<std::pair<std::string, std::string>> plays;
+  playPage = [&](const std::string& page, const std::string& line) { plays.emplace_back(page, line); };
+  attach();
+  QMenu* menu = open();
+  ASSERT_NE(menu, nullptr);
+  QAction* recentEntry = entry(*menu, QStringLiteral("最近播放"));
+  ASSERT_TRUE(recentEntry && recentEntry->menu());
+  EXPECT_TRUE(recentEntry->isEnabled());
+  QMenu* recent = recentEntry->menu();
+  EXPECT_EQ(entriesOf(*recent), (QStringList{QString::fromStdString(ShownName("http://v.example/2")),
+                                             QString::fromStdString(ShownName("第一集"))}));
+  recent->actions()[1]->trigger();
+  EXPECT_EQ(plays, (std::vector<std::pair<std::string, std::string>>{{"http://v.example/1", "http://127.0.0.1:9/l3/?u="}}));
+  EXPECT_TRUE(played.empty()) << "a recent page plays through its own line only";
+
+  QAction* clear = entry(*menu, QStringLiteral("清除播放记录"));
+  ASSERT_TRUE(clear && clear->isEnabled());
+  clear->trigger();
+  EXPECT_TRUE(lists->playMemory.history().empty());
+  EXPECT_TRUE(PlayMemory::Read(folder.file("state"), true).history().empty()) << "the file is emptied too";
+  closeMenu();
+  menu = open();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_FALSE(entry(*menu, QStringLiteral("最近播放"))->isEnabled());
+  EXPECT_FALSE(entry(*menu, QStringLiteral("清除播放记录"))->isEnabled());
+}
+
+
+TEST_F(LineMenuEntriesTest, EachOpeningShowsTheLinesAndVerdictsAsTheyStandThen) {
+  attach();
+  QMenu* menu = open();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(menu->actions()[1]->text().contains(QStringLiteral("甲&&乙")));
+  closeMenu();
+
+  // A verdict learnt since: the line moves up with its time.
+  ASSERT_EQ(lists->playMemory.noteVerdict("http://127.0.0.1:9/l50/?u=", {LineVerdict{LineVerdictKind::Video},
+                                                                           QDateTime::currentSecsSinceEpoch(),
+                                                                           std::chrono::milliseconds(700)}),
+            std::nullopt);
+  menu = open();
+  ASSERT_NE(menu, nullptr);
+  const QString first = menu->actions()[1]->text();
+  EXPECT_TRUE(first.contains(QStringLiteral("线路50")) && first.endsWith(QStringLiteral("0.7 秒"))) << first.toStdString();
+  closeMenu();
+
+  // A list changed in the line window.
+  ASSERT_EQ(lists->personalLines.replace({{"新线", "http://127.0.0.1:9/new/?u=", std::nullopt}}), std::nullopt);
+  menu = open();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->actions()[1]->text(), QString::fromStdString(ShownName("新线") + "  (127.0.0.1:9)"));
+  EXPECT_EQ(entry(*menu, QStringLiteral("更多线路…")), nullptr) << "every line is shown";
 }
 
 }  // namespace
