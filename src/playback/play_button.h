@@ -1,16 +1,14 @@
 #pragma once
 
-#include <string>
+#include "platform/text.h"
 
 class QLineEdit;
 
 namespace zedade {
 
-class HtmlViewer;
-
-// A press of a play button: the clipboard's text goes into the button's edit box, is read back,
-// and the browser is sent to the prefix followed by it. Nothing is checked or reported; an empty
-// clipboard sends the browser to the prefix alone.
-void PlayClipboardAddress(QLineEdit& editBox, HtmlViewer& browser, const std::string& prefix);
+// A press of a play button takes the page address so: the clipboard's text goes into the button's
+// edit box and is read back. Nothing is checked; an empty clipboard gives an empty address (the
+// line's own page). The switching controller plays it.
+Text TakeClipboardAddress(QLineEdit& editBox);
 
 }  // namespace zedade
