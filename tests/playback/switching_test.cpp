@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -54,8 +55,9 @@ class Switching : public ::testing::Test {
       std::lock_guard lock(mutex);
       paths.push_back(request.path);
     });
-    server.handle([](const standin::MiniHttpServer::Request& request, standin::MiniHttpServer::Response& response) {
-      if (request.path == "/missing/") {
+    server.handle([this](const standin::MiniHttpServer::Request& request, standin::MiniHttpServer::Response& response) {
+      const bool playing = request.path == "/plays/" || request.path == "/plays-too/";
+      if (request.path == "/missing/" || (playing && everyLineDead)) {
         response.status = 404;
         response.body = "<p>not here</p>";
       } else if (request.path == "/quiet/") {
@@ -110,6 +112,7 @@ class Switching : public ::testing::Test {
     return static_cast<int>(std::count(paths.begin(), paths.end(), path));
   }
 
+  std::atomic<bool> everyLineDead{false};
   standin::MiniHttpServer server;
   std::mutex mutex;
   std::vector<std::string> paths;
@@ -215,6 +218,40 @@ TEST_F(Switching, TheNextLineKeysWorkWhileThePageHasTheFocus) {
   ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }, 30000));
   ASSERT_FALSE(started.empty());
   EXPECT_EQ(started.front(), order[1].name);
+}
+
+// When every line failed the browser says so and offers the line window; nothing is remembered
+// of a site.
+TEST_F(Switching, WhenEveryLineFailsTheBrowserSaysSoAndOffersTheLineWindow) {
+  everyLineDead = true;
+  QGuiApplication::clipboard()->setText(QStringLiteral("http://video.example/v/1.html"));
+  QSignalSpy finished(controller, &SwitchingController::finished);
+  window.universalPlayButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }, 30000));
+  EXPECT_FALSE(finished.front().front().toBool());
+  EXPECT_EQ(started.size(), 7u);
+  const QLabel* notice = window.browser()->notice();
+  ASSERT_NE(notice, nullptr);
+  EXPECT_TRUE(notice->isVisible());
+  EXPECT_TRUE(Contains(notice->accessibleName().toStdString(), "所有线路都没有播放出视频"));
+  EXPECT_TRUE(Contains(notice->accessibleName().toStdString(), "线路管理…"));
+  EXPECT_TRUE(notice->text().contains(QStringLiteral("<a ")));
+  EXPECT_EQ(lists->playMemory.lineForSite("video.example"), "");
+}
+
+// With switching off (the person's choice), a press plays its own line only and says nothing.
+TEST_F(Switching, WithSwitchingOffAPressPlaysItsOwnLineOnly) {
+  SetAutoSwitch(*lists, false);
+  ASSERT_FALSE(AutoSwitchOn(*lists));
+  ASSERT_TRUE(press(window.universalPlayButton(), "http://video.example/v/1.html"));
+  pumpEvents(static_cast<int>(kSwitchAfter.count()) * 2);
+  EXPECT_EQ(started, std::vector<std::string>{"拒绝线"});
+  EXPECT_TRUE(!window.browser()->notice() || !window.browser()->notice()->isVisible());
+  EXPECT_EQ(requestsFor("/missing/"), 0);
+  // The line's failure is remembered all the same.
+  const LineRecord* record = lists->playMemory.line(controller->currentLine()->address);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->verdict.failure, LoadFailure::Refused);
 }
 
 }  // namespace
