@@ -11,6 +11,7 @@
 #include "platform/html_viewer.h"
 #include "platform/shown_name.h"
 #include "playback/line_ranking.h"
+#include "playback/load_failure.h"
 #include "playback/start_lists.h"
 #include "playback/switching_text.h"
 
@@ -26,18 +27,6 @@ QPointer<SwitchingController>& lastPlayed() {
 
 PlayTime now() {
   return std::chrono::duration_cast<PlayTime>(std::chrono::steady_clock::now().time_since_epoch());
-}
-
-LoadErrorDomain domainOf(QWebEngineLoadingInfo::ErrorDomain domain) {
-  switch (domain) {
-    case QWebEngineLoadingInfo::InternalErrorDomain: return LoadErrorDomain::Internal;
-    case QWebEngineLoadingInfo::ConnectionErrorDomain: return LoadErrorDomain::Connection;
-    case QWebEngineLoadingInfo::CertificateErrorDomain: return LoadErrorDomain::Certificate;
-    case QWebEngineLoadingInfo::HttpErrorDomain: return LoadErrorDomain::Http;
-    case QWebEngineLoadingInfo::DnsErrorDomain: return LoadErrorDomain::Dns;
-    case QWebEngineLoadingInfo::HttpStatusCodeDomain: return LoadErrorDomain::HttpStatus;
-    default: return LoadErrorDomain::Other;
-  }
 }
 
 }  // namespace
@@ -73,9 +62,8 @@ SwitchingController::SwitchingController(HtmlViewer& browser, StartLists& lists,
   });
   connect(&browser, &HtmlViewer::addressFailed, this, [this](const QWebEngineLoadingInfo& info, bool blocked) {
     if (!switching()) return;
-    const LoadFailure failure =
-        blocked ? LoadFailure::Blocked : FailureOfLoadError(domainOf(info.errorDomain()), info.errorCode());
-    handle(m_switching->loadFailed(failure, info.errorCode(), now()));
+    const LineVerdict verdict = FailedLoadVerdict(info, blocked);
+    handle(m_switching->loadFailed(verdict.failure, verdict.code, now()));
   });
   connect(&browser, &HtmlViewer::addressLoaded, this, [this] {
     if (switching()) handle(m_switching->pageLoaded(now()));
