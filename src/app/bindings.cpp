@@ -1,7 +1,9 @@
 #include "app/bindings.h"
 
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 
 #include "platform/html_viewer.h"
 #include "platform/message_box.h"
@@ -12,6 +14,7 @@
 #include "playback/line_window.h"
 #include "playback/new_window_guard.h"
 #include "playback/play_button.h"
+#include "playback/switching_controller.h"
 #include "search/search_handlers.h"
 #include "ui/full_parse_window.h"
 #include "ui/list_view.h"
@@ -21,6 +24,21 @@
 #include "ui/tree_box.h"
 
 namespace zedade {
+namespace {
+
+// F8 and Shift+F8 in `window`, its page included: the next or the previous line for the browser
+// that played last.
+void BindNextLineKeys(QWidget& window) {
+  for (const auto& [keys, direction] : {std::pair{QKeySequence(Qt::Key_F8), 1},
+                                        std::pair{QKeySequence(Qt::SHIFT | Qt::Key_F8), -1}}) {
+    auto* shortcut = new QShortcut(keys, &window);
+    QObject::connect(shortcut, &QShortcut::activated, &window, [direction] {
+      if (SwitchingController* controller = SwitchingController::LastPlayed()) controller->nextLine(direction);
+    });
+  }
+}
+
+}  // namespace
 
 void BindMainWindow(ui::MainWindow& window, const Addresses& addresses, StartLists& lists,
                     SubclassTable& guardedWindows) {
@@ -35,14 +53,19 @@ void BindMainWindow(ui::MainWindow& window, const Addresses& addresses, StartLis
       {window.backupPlayButton(), window.backupAddressBox(), lines.backup},
       {window.sparePlayButton(), window.spareAddressBox(), lines.spare},
   };
+  // Each load of a line, the switching's own included, is guarded as a press's.
+  auto* switching = new SwitchingController(
+      *window.browser(), lists, [&window, &guardedWindows] { GuardWindowTree(guardedWindows, HandleOf(window.browser())); },
+      [addresses, &lists] { OpenLineWindow(addresses, lists); });
+  BindNextLineKeys(window);
   for (const PlayButton& play : playButtons) {
     QLineEdit* editBox = play.editBox;
-    const auto playThrough = [&window, &guardedWindows, editBox](const std::string& line) {
-      PlayClipboardAddress(*editBox, *window.browser(), line);
-      GuardWindowTree(guardedWindows, HandleOf(window.browser()));
+    const auto playThrough = [switching, editBox](const std::string& line) {
+      switching->play(TakeClipboardAddress(*editBox), line);
     };
-    QObject::connect(play.button, &QPushButton::clicked, &window,
-                     [playThrough, line = play.line.address] { playThrough(line); });
+    QObject::connect(play.button, &QPushButton::clicked, &window, [switching, editBox, line = play.line.address] {
+      switching->press(TakeClipboardAddress(*editBox), line);
+    });
     AttachLineMenu(*play.button,
                    {play.line, lists, playThrough, [addresses, &lists] { OpenLineWindow(addresses, lists); },
                     [&window] { return window.browser()->latestStream(); }, addresses.externalPlayer,
@@ -70,11 +93,16 @@ void BindMainWindow(ui::MainWindow& window, const Addresses& addresses, StartLis
 
 void BindFullParseWindow(ui::FullParseWindow& window, const Addresses& addresses, StartLists& lists) {
   window.browser()->setRequestFilter(lists.requestFilter);
-  const auto playThrough = [&window](const std::string& line) {
-    PlayClipboardAddress(*window.addressBox(), *window.browser(), line);
+  auto* switching =
+      new SwitchingController(*window.browser(), lists, {}, [addresses, &lists] { OpenLineWindow(addresses, lists); });
+  BindNextLineKeys(window);
+  const auto playThrough = [switching, &window](const std::string& line) {
+    switching->play(TakeClipboardAddress(*window.addressBox()), line);
   };
   QObject::connect(window.playButton(), &QPushButton::clicked, &window,
-                   [playThrough, line = lists.buttonLines.full.address] { playThrough(line); });
+                   [switching, &window, line = lists.buttonLines.full.address] {
+                     switching->press(TakeClipboardAddress(*window.addressBox()), line);
+                   });
   AttachLineMenu(*window.playButton(),
                  {lists.buttonLines.full, lists, playThrough, [addresses, &lists] { OpenLineWindow(addresses, lists); },
                   [&window] { return window.browser()->latestStream(); }, addresses.externalPlayer,

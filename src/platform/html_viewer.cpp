@@ -1,7 +1,9 @@
 #include "platform/html_viewer.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QChildEvent>
+#include <QLabel>
 #include <QDropEvent>
 #include <QPointer>
 #include <QQuickWindow>
@@ -11,6 +13,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+
+#include <algorithm>
 
 #include "platform/hardened_page.h"
 #include "platform/navigation_rule.h"
@@ -34,6 +38,8 @@ void drawBrowsersInSoftware() {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
   }
 }
+
+bool sameAddress(const QUrl& a, const QUrl& b) { return a.toString(QUrl::FullyEncoded) == b.toString(QUrl::FullyEncoded); }
 
 }  // namespace
 
@@ -61,6 +67,63 @@ class HtmlViewer::DropFilter final : public QObject {
 
  private:
   HtmlViewer* m_view;
+};
+
+// The notice over the browser's lower edge: it follows the browser's size.
+class HtmlViewer::Notice final : public QLabel {
+ public:
+  explicit Notice(HtmlViewer& browser) : QLabel(&browser), m_browser(browser) {
+    setObjectName(QStringLiteral("browserNotice"));
+    setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 170); color: white; padding: 6px 14px;"));
+    setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    connect(this, &QLabel::linkActivated, this, [this] {
+      if (m_onLink) m_onLink();
+    });
+    m_hide.setSingleShot(true);
+    connect(&m_hide, &QTimer::timeout, this, &QWidget::hide);
+    browser.installEventFilter(this);
+    hide();
+  }
+
+  void showText(const QString& text, std::optional<std::chrono::milliseconds> duration, const QString& link,
+                std::function<void()> onLink) {
+    m_onLink = std::move(onLink);
+    if (link.isEmpty()) {
+      setTextFormat(Qt::PlainText);
+      setText(text);
+      setAccessibleName(text);
+    } else {
+      setTextFormat(Qt::RichText);
+      setText(text.toHtmlEscaped() + QStringLiteral(" <a href=\"#\" style=\"color: #9cf\">") + link.toHtmlEscaped() +
+              QStringLiteral("</a>"));
+      setAccessibleName(text + QLatin1Char(' ') + link);
+    }
+    setMaximumWidth(std::max(m_browser.width() - 24, 1));
+    adjustSize();
+    place();
+    show();
+    raise();
+    if (duration) {
+      m_hide.start(*duration);
+    } else {
+      m_hide.stop();
+    }
+    QAccessibleEvent alert(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &m_browser && event->type() == QEvent::Resize) place();
+    return false;
+  }
+
+ private:
+  void place() { move((m_browser.width() - width()) / 2, m_browser.height() - height() - 12); }
+
+  HtmlViewer& m_browser;
+  QTimer m_hide;
+  std::function<void()> m_onLink;
 };
 
 // The hardened page, with what a browser adds to it: pop-ups (through its view's new-window
@@ -107,13 +170,17 @@ HtmlViewer::HtmlViewer(QWidget* parent) : QWebEngineView(parent) {
   // A page whose host is blocked failed to load: the program's own page says why, once the engine
   // is done with the failed load.
   connect(page, &QWebEnginePage::loadingChanged, this, [this, page](const QWebEngineLoadingInfo& info) {
+    followAddressLoad(info);
     if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus) return;
     const std::shared_ptr<const RequestFilter> filter = m_requestWatch->requestFilter();
     if (!filter || !filter->blockedPageHtml) return;
     if (const std::optional<HostList> list = BlockedPageLoad(*m_requestWatch, *page->profile(), info.url())) {
       const std::string host = info.url().host(QUrl::FullyEncoded).toStdString();
       const QString html = QString::fromStdString(filter->blockedPageHtml(host, *list));
-      QTimer::singleShot(0, page, [page, html] { page->showOwnPage(html); });
+      // Not over a load the program started since.
+      QTimer::singleShot(0, page, [this, page, html, load = m_addressLoads] {
+        if (load == m_addressLoads) page->showOwnPage(html);
+      });
     }
   });
   connect(m_requestWatch, &RequestWatch::mediaRequested, this,
@@ -122,6 +189,13 @@ HtmlViewer::HtmlViewer(QWidget* parent) : QWebEngineView(parent) {
                            pageUrl.toString(QUrl::FullyEncoded).toStdString(),
                            this->page()->profile()->httpUserAgent().toStdString()},
                           kind);
+            // A page that began loading while another was under way is known by its address.
+            if (m_addressLoad == AddressLoad::Requested && sameAddress(pageUrl, m_addressUrl)) {
+              m_addressLoad = AddressLoad::Started;
+            }
+            if (m_addressLoad == AddressLoad::Started || m_addressLoad == AddressLoad::Loaded) {
+              emit addressMediaRequested();
+            }
           });
   setPage(page);
   setZoomFactor(1.0);  // the middle text size
@@ -158,8 +232,46 @@ bool HtmlViewer::setAddress(const Text& address) {
     return false;
   }
   m_address = address;
+  ++m_addressLoads;
+  m_addressLoad = AddressLoad::Requested;
+  m_addressUrl = url;
   page()->load(url);
   return true;
+}
+
+void HtmlViewer::followAddressLoad(const QWebEngineLoadingInfo& info) {
+  // A load replaced by another ends as aborted: it is not the page's failure.
+  constexpr int kAborted = -3;
+  // A load that starts while another is under way gets no start of its own: its end, for its own
+  // address, is enough.
+  const bool ours = m_addressLoad == AddressLoad::Started ||
+                    (m_addressLoad == AddressLoad::Requested && sameAddress(info.url(), m_addressUrl));
+  switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadStartedStatus:
+      if (ours) m_addressLoad = AddressLoad::Started;
+      break;
+    case QWebEngineLoadingInfo::LoadFailedStatus:
+      if (!ours || info.errorCode() == kAborted) break;
+      m_addressLoad = AddressLoad::Failed;
+      emit addressFailed(info, BlockedPageLoad(*m_requestWatch, *page()->profile(), info.url()).has_value());
+      break;
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+      if (!ours || info.isErrorPage()) break;
+      m_addressLoad = AddressLoad::Loaded;
+      emit addressLoaded();
+      break;
+    default: break;
+  }
+}
+
+void HtmlViewer::showNotice(const QString& text, std::optional<std::chrono::milliseconds> duration,
+                            const QString& link, std::function<void()> onLink) {
+  if (!m_notice) m_notice = new Notice(*this);
+  static_cast<Notice*>(m_notice)->showText(text, duration, link, std::move(onLink));
+}
+
+void HtmlViewer::hideNotice() {
+  if (m_notice) m_notice->hide();
 }
 
 void HtmlViewer::setRequestFilter(const std::shared_ptr<const RequestFilter>& filter) {

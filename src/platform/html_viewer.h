@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineView>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,6 +12,7 @@
 #include "platform/media_request.h"
 #include "platform/text.h"
 
+class QLabel;
 class QWebEngineProfile;
 
 namespace zedade {
@@ -64,6 +67,15 @@ class HtmlViewer : public QWebEngineView {
 
   static constexpr int kMaxOpenPopups = 4;
 
+  // A short line over the browser's lower edge, in front of the page (nothing moves), announced to
+  // screen readers. It stays `duration`, or with none until replaced or hidden. With `link`, the
+  // line ends in a link of that text (mouse and keyboard) that calls `onLink`.
+  void showNotice(const QString& text, std::optional<std::chrono::milliseconds> duration = std::nullopt,
+                  const QString& link = {}, std::function<void()> onLink = {});
+  void hideNotice();
+  // The notice once one was shown; null before.
+  QLabel* notice() const { return m_notice; }
+
   // The profile every browser of the program uses. ReleaseSharedProfile() deletes the browsers
   // that are left (and the windows waiting for deletion), then the profile; call it once no event
   // loop runs any more, before the application object is destroyed.
@@ -77,6 +89,15 @@ class HtmlViewer : public QWebEngineView {
   void popupRefused();
   // A navigation of the page or of the program that the browser refused.
   void navigationRefused(const QUrl& url);
+
+  // What became of the load that the latest setAddress started, each said once: it failed (the
+  // engine's error; `blocked` when the request filter stopped it), or its page loaded. A load that
+  // a later one replaced says nothing more.
+  void addressFailed(const QWebEngineLoadingInfo& info, bool blocked);
+  void addressLoaded();
+  // A media request of the page, once the load that the latest setAddress started is under way
+  // and did not fail.
+  void addressMediaRequested();
 
  protected:
   void childEvent(QChildEvent* event) override;
@@ -92,7 +113,16 @@ class HtmlViewer : public QWebEngineView {
   };
   QWebEngineView* openPopup();
 
+  // Where the load of the latest setAddress stands.
+  enum class AddressLoad { None, Requested, Started, Loaded, Failed };
+  void followAddressLoad(const QWebEngineLoadingInfo& info);
+
   DropFilter* m_dropFilter = nullptr;
+  AddressLoad m_addressLoad = AddressLoad::None;
+  QUrl m_addressUrl;
+  unsigned m_addressLoads = 0;  // counts setAddress's loads: a blocked load's own page only for the latest
+  class Notice;
+  QLabel* m_notice = nullptr;  // a Notice
   Text m_address;
   Text m_statusText;
   NewWindowHandler m_newWindowHandler;

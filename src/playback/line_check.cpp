@@ -11,24 +11,9 @@
 #include "platform/html_viewer.h"
 #include "platform/navigation_rule.h"
 #include "platform/request_watch.h"
+#include "playback/load_failure.h"
 
 namespace zedade {
-namespace {
-
-LoadErrorDomain domainOf(QWebEngineLoadingInfo::ErrorDomain domain) {
-  switch (domain) {
-    case QWebEngineLoadingInfo::InternalErrorDomain: return LoadErrorDomain::Internal;
-    case QWebEngineLoadingInfo::ConnectionErrorDomain: return LoadErrorDomain::Connection;
-    case QWebEngineLoadingInfo::CertificateErrorDomain: return LoadErrorDomain::Certificate;
-    case QWebEngineLoadingInfo::HttpErrorDomain: return LoadErrorDomain::Http;
-    case QWebEngineLoadingInfo::DnsErrorDomain: return LoadErrorDomain::Dns;
-    case QWebEngineLoadingInfo::HttpStatusCodeDomain: return LoadErrorDomain::HttpStatus;
-    default: return LoadErrorDomain::Other;
-  }
-}
-
-}  // namespace
-
 struct LineCheck::Running {
   int id = 0;
   HardenedPage* page = nullptr;   // deleted by the check
@@ -85,9 +70,7 @@ void LineCheck::startNext() {
     connect(r->page, &QWebEnginePage::loadingChanged, this, [this, r](const QWebEngineLoadingInfo& info) {
       if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
         const bool blocked = BlockedPageLoad(*r->watch, *r->page->profile(), info.url()).has_value();
-        const LoadFailure failure =
-            blocked ? LoadFailure::Blocked : FailureOfLoadError(domainOf(info.errorDomain()), info.errorCode());
-        finish(r, {LineVerdictKind::CannotOpen, failure, info.errorCode()});
+        finish(r, FailedLoadVerdict(info, blocked));
       } else if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus && !info.isErrorPage() && !r->opened) {
         r->opened = true;
         r->mediaWait.start();

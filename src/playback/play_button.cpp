@@ -2,17 +2,14 @@
 
 #include <QLineEdit>
 
-#include "config/line_address.h"
 #include "platform/clipboard.h"
-#include "platform/html_viewer.h"
 #include "platform/qt_text.h"
 
 namespace zedade {
 
-void PlayClipboardAddress(QLineEdit& editBox, HtmlViewer& browser, const std::string& line) {
+Text TakeClipboardAddress(QLineEdit& editBox) {
   editBox.setText(ToQString(ReadClipboardText()));
-  const Text pageAddress = FromQString(editBox.text());
-  browser.setAddress(LinePlayAddress(line, pageAddress));
+  return FromQString(editBox.text());
 }
 
 }  // namespace zedade

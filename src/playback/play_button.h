@@ -1,17 +1,14 @@
 #pragma once
 
-#include <string>
+#include "platform/text.h"
 
 class QLineEdit;
 
 namespace zedade {
 
-class HtmlViewer;
-
-// A press of a play button: the clipboard's text goes into the button's edit box, is read back,
-// and the browser is sent to its play address through `line` (a prefix followed by it, or a
-// template with it filled in). Nothing is checked or reported; an empty clipboard plays the empty
-// address.
-void PlayClipboardAddress(QLineEdit& editBox, HtmlViewer& browser, const std::string& line);
+// A press of a play button takes the page address so: the clipboard's text goes into the button's
+// edit box and is read back. Nothing is checked; an empty clipboard gives an empty address (the
+// line's own page). The switching controller plays it.
+Text TakeClipboardAddress(QLineEdit& editBox);
 
 }  // namespace zedade
