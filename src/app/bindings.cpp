@@ -8,6 +8,7 @@
 #include "platform/html_viewer.h"
 #include "platform/message_box.h"
 #include "platform/shell.h"
+#include "platform/text.h"
 #include "platform/window_layer.h"
 #include "playback/hand_over.h"
 #include "playback/line_menu.h"
@@ -38,6 +39,26 @@ void BindNextLineKeys(QWidget& window) {
   }
 }
 
+// The line menu of a play button whose browser `switching` plays in: its choices go through the
+// switching, as a press does.
+LineMenuActions LineMenuOf(const Line& ownLine, StartLists& lists, SwitchingController* switching,
+                           std::function<void(const std::string&)> playThrough, std::function<void()> manageLines,
+                           HtmlViewer* browser, const std::string& externalPlayer) {
+  LineMenuActions actions{ownLine,
+                          lists,
+                          std::move(playThrough),
+                          std::move(manageLines),
+                          [browser] { return browser->latestStream(); },
+                          externalPlayer,
+                          [browser] { QuietAfterHandOver(*browser); }};
+  actions.setAutoSwitch = [&lists](bool on) { SetAutoSwitch(lists, on); };
+  actions.nextLine = [switching] { switching->nextLine(1); };
+  actions.previousLine = [switching] { switching->nextLine(-1); };
+  // The history keeps page addresses as UTF-8; a play takes the program's own text.
+  actions.playPage = [switching](const std::string& page, const std::string& line) { switching->play(Gbk(page), line); };
+  return actions;
+}
+
 }  // namespace
 
 void BindMainWindow(ui::MainWindow& window, const Addresses& addresses, StartLists& lists,
@@ -66,10 +87,9 @@ void BindMainWindow(ui::MainWindow& window, const Addresses& addresses, StartLis
     QObject::connect(play.button, &QPushButton::clicked, &window, [switching, editBox, line = play.line.address] {
       switching->press(TakeClipboardAddress(*editBox), line);
     });
-    AttachLineMenu(*play.button,
-                   {play.line, lists, playThrough, [addresses, &lists] { OpenLineWindow(addresses, lists); },
-                    [&window] { return window.browser()->latestStream(); }, addresses.externalPlayer,
-                    [&window] { QuietAfterHandOver(*window.browser()); }});
+    AttachLineMenu(*play.button, LineMenuOf(play.line, lists, switching, playThrough,
+                                            [addresses, &lists] { OpenLineWindow(addresses, lists); },
+                                            window.browser(), addresses.externalPlayer));
   }
   QObject::connect(window.siteTree(), &ui::TreeBox::selectionChanged, &window, [&window, addresses](int how) {
     ui::OnSiteTreeSelectionChanged(how, window.siteTree()->selectionIndex(), addresses);
@@ -103,10 +123,9 @@ void BindFullParseWindow(ui::FullParseWindow& window, const Addresses& addresses
                    [switching, &window, line = lists.buttonLines.full.address] {
                      switching->press(TakeClipboardAddress(*window.addressBox()), line);
                    });
-  AttachLineMenu(*window.playButton(),
-                 {lists.buttonLines.full, lists, playThrough, [addresses, &lists] { OpenLineWindow(addresses, lists); },
-                  [&window] { return window.browser()->latestStream(); }, addresses.externalPlayer,
-                  [&window] { QuietAfterHandOver(*window.browser()); }});
+  AttachLineMenu(*window.playButton(), LineMenuOf(lists.buttonLines.full, lists, switching, playThrough,
+                                                  [addresses, &lists] { OpenLineWindow(addresses, lists); },
+                                                  window.browser(), addresses.externalPlayer));
 }
 
 void OpenLineWindow(const Addresses& addresses, StartLists& lists) {
