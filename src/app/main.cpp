@@ -88,7 +88,9 @@ zedade::StartLists readStartLists(const zedade::Addresses& addresses, const zeda
   zedade::LinesFile personalLines = zedade::ReadLinesFile(linesPath);
   problems.add(personalLines.file, personalLines.problems, 0, zedade::LinesProblemMessage);
   auto filter = std::make_shared<zedade::RequestFilter>();
-  filter->blockedPageHtml = zedade::BlockedPageHtml;
+  filter->blockedPageHtml = [blockedHostsPath](std::string_view host, zedade::HostList list) {
+    return zedade::BlockedPageHtml(host, list, blockedHostsPath);
+  };
   const zedade::BlockedHostsFile blockedHosts = zedade::ReadBlockedHostsFile(blockedHostsPath);
   problems.add(blockedHosts.file, blockedHosts.problems, 0, zedade::LinesProblemMessage);
   for (const std::string& host : blockedHosts.hosts) filter->hosts.add(host, zedade::HostList::User);
