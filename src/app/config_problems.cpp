@@ -17,19 +17,23 @@ constexpr size_t kProblemsInBox = 5;
 
 }  // namespace
 
-void StartProblems::add(const std::string& file, const std::vector<ConfigProblem>& problems, size_t unlisted,
-                        std::string (*message)(const ConfigProblem&)) {
-  for (const ConfigProblem& problem : problems) errorLines.push_back(message(problem));
-  if (unlisted > 0) {
-    errorLines.push_back("zedade: " + file + ": … and " + std::to_string(unlisted) + " more problems");
+void StartProblems::add(const FileProblems& file, std::string (*message)(const ConfigProblem&)) {
+  for (std::string& line : ProblemLines(file, message)) errorLines.push_back(std::move(line));
+  for (std::string& line : ShownProblems(file.file, file.problems, file.unlistedProblems)) {
+    shownLines.push_back(std::move(line));
   }
-  for (std::string& line : ShownProblems(file, problems, unlisted)) shownLines.push_back(std::move(line));
+}
+
+void StartProblems::add(const std::vector<ConfigProblem>& problems, std::string (*message)(const ConfigProblem&)) {
+  for (const ConfigProblem& problem : problems) {
+    errorLines.push_back(message(problem));
+    shownLines.push_back(ShownProblem(problem));
+  }
 }
 
 StartProblems ConfigurationProblems(const Configuration& configuration) {
   StartProblems problems;
-  problems.errorLines = ProblemLines(configuration);
-  problems.shownLines = ShownProblems(configuration.file, configuration.problems, configuration.unlistedProblems);
+  problems.add(configuration, ProblemMessage);
   return problems;
 }
 

@@ -14,8 +14,9 @@ struct StartProblems {
   std::vector<std::string> shownLines;
 
   // One file's problems: `message` words each for the error output.
-  void add(const std::string& file, const std::vector<ConfigProblem>& problems, size_t unlisted,
-           std::string (*message)(const ConfigProblem&));
+  void add(const FileProblems& file, std::string (*message)(const ConfigProblem&));
+  // Problems already bounded by their reader.
+  void add(const std::vector<ConfigProblem>& problems, std::string (*message)(const ConfigProblem&));
 };
 
 // The configuration file's problems as StartProblems.

@@ -86,26 +86,26 @@ zedade::StartLists readStartLists(const zedade::Addresses& addresses, const zeda
                                   const std::string& linesPath, const std::string& blockedHostsPath,
                                   const std::string& subscriptionsPath, zedade::StartProblems& problems) {
   zedade::LinesFile personalLines = zedade::ReadLinesFile(linesPath);
-  problems.add(personalLines.file, personalLines.problems, 0, zedade::LinesProblemMessage);
+  problems.add(personalLines, zedade::LinesProblemMessage);
   auto filter = std::make_shared<zedade::RequestFilter>();
   filter->blockedPageHtml = [blockedHostsPath](std::string_view host, zedade::HostList list) {
     return zedade::BlockedPageHtml(host, list, blockedHostsPath);
   };
   const zedade::BlockedHostsFile blockedHosts = zedade::ReadBlockedHostsFile(blockedHostsPath);
-  problems.add(blockedHosts.file, blockedHosts.problems, 0, zedade::LinesProblemMessage);
+  problems.add(blockedHosts, zedade::LinesProblemMessage);
   for (const std::string& host : blockedHosts.hosts) filter->hosts.add(host, zedade::HostList::User);
   const zedade::UserFileRead easyList = zedade::ReadUserFile(zedade::kInstalledEasyList, zedade::kMaxEasyListBytes);
-  for (const std::string& host : zedade::EasyListHosts(easyList.bytes)) {
-    filter->hosts.add(host, zedade::HostList::EasyList);
-  }
+  const zedade::EasyListHosts easyListHosts = zedade::EasyListHostsOf(easyList.bytes);
+  for (const std::string& host : easyListHosts.blocked) filter->hosts.add(host, zedade::HostList::EasyList);
+  for (const std::string& host : easyListHosts.allowed) filter->hosts.allow(host, zedade::HostList::EasyList);
   zedade::StartLists lists(zedade::ButtonLinesOf(addresses), zedade::PersonalLines(std::move(personalLines)),
                            std::move(filter));
   lists.playSettings = zedade::PlaySettings::fromConfiguration(configuration);
   lists.playMemory = zedade::PlayMemory::Read(zedade::UserStateFolder(), lists.playSettings.history);
-  problems.add("", lists.playMemory.problems(), 0, zedade::LinesProblemMessage);
+  problems.add(lists.playMemory.problems(), zedade::LinesProblemMessage);
   const zedade::SubscriptionsFile subscriptions =
       zedade::ReadSubscriptionsFile(subscriptionsPath, zedade::BuiltInSubscription(addresses));
-  problems.add(subscriptions.file, subscriptions.problems, 0, zedade::LinesProblemMessage);
+  problems.add(subscriptions.problems, zedade::LinesProblemMessage);
   if (!subscriptions.subscriptions.empty()) {
     lists.subscriptions = std::make_unique<zedade::subscription::SubscriptionUpdater>(
         subscriptions.subscriptions, zedade::subscription::CopyFolder());

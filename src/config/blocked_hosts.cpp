@@ -54,36 +54,20 @@ BlockedHostsFile BlockedHostsFromText(const std::string& name, std::string_view 
   list.file = name;
   list.state = ConfigFileState::Read;
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  size_t unlisted = 0;
   forEachLine(text, [&](std::string_view raw, int number) {
     const std::string_view line = trim(raw);
     if (line.empty() || line.front() == '#') return;
     if (auto problem = ProblemWithBlockedHost(line)) {
-      if (list.problems.size() < kMaxListedProblems) {
-        list.problems.push_back({name, number, "", *problem + "; the line is skipped"});
-      } else {
-        ++unlisted;
-      }
+      list.addProblem({name, number, "", *problem + "; the line is skipped"});
       return;
     }
     list.hosts.emplace_back(line);
   });
-  if (unlisted > 0) list.problems.push_back({name, 0, "", std::to_string(unlisted) + " more problems are not listed"});
   return list;
 }
 
 BlockedHostsFile ReadBlockedHostsFile(const std::string& path) {
-  const UserFileRead file = ReadUserFile(path, kMaxBlockedHostsBytes);
-  if (file.state != ConfigFileState::Read) {
-    BlockedHostsFile list;
-    list.file = path;
-    list.state = file.state;
-    if (file.state == ConfigFileState::Unreadable) {
-      list.problems.push_back({path, 0, "", file.error + "; no host of it is blocked"});
-    }
-    return list;
-  }
-  return BlockedHostsFromText(path, file.bytes);
+  return ReadUserList(path, kMaxBlockedHostsBytes, "; no host of it is blocked", BlockedHostsFromText);
 }
 
 std::string UserBlockedHostsPath() { return UserFilePath("blocked-hosts.conf"); }
@@ -121,17 +105,19 @@ std::string BlockedPageHtml(std::string_view host, HostList list, const std::str
          "</b>。</p><p>" + where + "</p></body>";
 }
 
-std::vector<std::string> EasyListHosts(std::string_view text) {
-  std::vector<std::string> hosts;
+EasyListHosts EasyListHostsOf(std::string_view text) {
+  EasyListHosts hosts;
   forEachLine(text, [&](std::string_view raw, int) {
-    const std::string_view line = trim(raw);
+    std::string_view line = trim(raw);
+    const bool exception = line.substr(0, 2) == "@@";
+    if (exception) line.remove_prefix(2);
     if (line.size() < 4 || line.substr(0, 2) != "||" || line.back() != '^') return;
     const std::string_view host = line.substr(2, line.size() - 3);
     if (host.empty() || !std::all_of(host.begin(), host.end(), isHostChar) ||
         host.find('.') == std::string_view::npos || host.front() == '.' || host.back() == '.') {
       return;
     }
-    hosts.emplace_back(host);
+    (exception ? hosts.allowed : hosts.blocked).emplace_back(host);
   });
   return hosts;
 }

@@ -14,11 +14,9 @@ namespace zedade {
 // The user's blocked hosts, $XDG_CONFIG_HOME/zedade/blocked-hosts.conf: one host a line, '#'
 // comments, at most 1 MiB. A bad line is a problem (file, line, reason; at most kMaxListed and a
 // count) and is skipped.
-struct BlockedHostsFile {
-  std::string file;
+struct BlockedHostsFile : FileProblems {
   ConfigFileState state = ConfigFileState::NotFound;
   std::vector<std::string> hosts;
-  std::vector<ConfigProblem> problems;
 };
 
 inline constexpr size_t kMaxBlockedHostsBytes = 1024 * 1024;
@@ -40,8 +38,13 @@ inline constexpr char kInstalledEasyList[] =
     "/usr/share/chromium/extensions/ublock-origin/assets/thirdparties/easylist/easylist.txt";
 inline constexpr size_t kMaxEasyListBytes = 32 * 1024 * 1024;
 
-// The hosts of an EasyList's host-only rules: lines that are exactly "||host^". Every other rule
-// (a path, a wildcard, options, an exception, element hiding) is left alone.
-std::vector<std::string> EasyListHosts(std::string_view text);
+// The hosts of an EasyList's host-only rules: lines that are exactly "||host^" block the host and
+// its subdomains, lines that are exactly "@@||host^" (an exception) let them through again. Every
+// other rule (a path, a wildcard, options, element hiding) is left alone.
+struct EasyListHosts {
+  std::vector<std::string> blocked;
+  std::vector<std::string> allowed;
+};
+EasyListHosts EasyListHostsOf(std::string_view text);
 
 }  // namespace zedade

@@ -36,7 +36,6 @@ std::vector<ScannedLine> scan(std::string_view text, LinesFile& list) {
   std::vector<ScannedLine> scanned;
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a UTF-8 byte order mark
   std::set<std::string, std::less<>> names;
-  size_t unlisted = 0;
   int lineNumber = 0;
   while (!text.empty()) {
     ++lineNumber;
@@ -48,11 +47,7 @@ std::vector<ScannedLine> scan(std::string_view text, LinesFile& list) {
     if (line.empty() || line.front() == '#') continue;
 
     const auto report = [&](std::string_view key, std::string reason) {
-      if (list.problems.size() < kMaxListedProblems) {
-        list.problems.push_back({list.file, lineNumber, std::string(key), std::move(reason)});
-      } else {
-        ++unlisted;
-      }
+      list.addProblem({list.file, lineNumber, std::string(key), std::move(reason)});
     };
     if (!isUtf8(line)) {
       report("", "the line is not UTF-8 text; it is skipped");
@@ -79,9 +74,6 @@ std::vector<ScannedLine> scan(std::string_view text, LinesFile& list) {
     }
     scanned.back().entry = list.lines.size();
     list.lines.push_back({std::string(name), std::string(address), list.lines.size()});
-  }
-  if (unlisted > 0) {
-    list.problems.push_back({list.file, 0, "", std::to_string(unlisted) + " more problems are not listed"});
   }
   return scanned;
 }
@@ -117,17 +109,7 @@ LinesFile LinesFromText(const std::string& name, std::string_view text) {
 }
 
 LinesFile ReadLinesFile(const std::string& path) {
-  const UserFileRead file = ReadUserFile(path, kMaxLinesFileBytes);
-  if (file.state != ConfigFileState::Read) {
-    LinesFile list;
-    list.file = path;
-    list.state = file.state;
-    if (file.state == ConfigFileState::Unreadable) {
-      list.problems.push_back({path, 0, "", file.error + "; no personal line is used"});
-    }
-    return list;
-  }
-  return LinesFromText(path, file.bytes);
+  return ReadUserList(path, kMaxLinesFileBytes, "; no personal line is used", LinesFromText);
 }
 
 std::string LinesFileText(std::string_view oldText, const std::vector<Line>& lines) {

@@ -25,12 +25,10 @@ struct Line {
 
 // The personal list file, $XDG_CONFIG_HOME/zedade/lines.conf: one "name = address" entry a line,
 // '#' comments, UTF-8. A name holds no '='; the address is the rest of the line.
-struct LinesFile {
-  std::string file;
+struct LinesFile : FileProblems {  // its problems: bad entries, each skipped
   ConfigFileState state = ConfigFileState::NotFound;
   std::vector<Line> lines;
-  std::vector<ConfigProblem> problems;  // bad entries, each skipped; at most kMaxListedProblems and a count
-  std::string text;                     // the file as read, for keeping what it holds besides the entries
+  std::string text;  // the file as read, for keeping what it holds besides the entries
 };
 
 inline constexpr size_t kMaxLinesFileBytes = 1024 * 1024;
@@ -44,7 +42,7 @@ std::string UserLinesPath();
 // The list in `text`; `name` stands for the file in problems.
 LinesFile LinesFromText(const std::string& name, std::string_view text);
 // The list in the file at `path`. A missing file is an empty list; a file larger than
-// kMaxLinesFileBytes, or one that cannot be read, is one problem and an empty list.
+// kMaxLinesFileBytes (TooLarge), or one that cannot be read, is one problem and an empty list.
 LinesFile ReadLinesFile(const std::string& path);
 
 // The file's new text for `lines`: every entry as "name = address" (an unchanged entry keeps its

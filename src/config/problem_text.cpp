@@ -14,6 +14,8 @@ namespace {
 constexpr std::pair<std::string_view, std::string_view> kReasons[] = {
     // Tails and heads around another reason, the more particular first.
     {"@; the line is skipped", "@，这一行跳过"},
+    {"@; no personal line is used", "@，不使用其中的个人线路"},
+    {"@; no host of it is blocked", "@，其中的主机都不拦截"},
     {"not a valid address: @", "地址无效：@"},
     // Values of the configuration file and of a line's address.
     {"the port is not a number", "端口不是数字"},
@@ -57,9 +59,13 @@ constexpr std::pair<std::string_view, std::string_view> kReasons[] = {
     {"fixed when the program was built; it cannot be set here", "构建程序时已固定，不能在这里设置"},
     {"given again (first on line #); this line is ignored", "重复设置（第一次在第 # 行），这一行不采用"},
     {"# gives this button's whole line (line #); this line is ignored", "# 已给出这个按钮的整条线路（第 # 行），这一行不采用"},
-    {"larger than 1 MiB, ignored", "文件超过 1 MiB，不读取"},
-    // Reading a file.
-    {"the file cannot be read (#)", "无法读取文件（#）"},
+    {"larger than # MiB, ignored", "文件超过 # MiB，不读取"},
+    // Reading a file, and the system's reasons seen there.
+    {"the file cannot be read (@)", "无法读取文件（@）"},
+    {"Permission denied", "没有权限"},
+    {"Is a directory", "这是一个文件夹"},
+    {"Input/output error", "输入输出错误"},
+    {"Too many levels of symbolic links", "符号链接层数太多"},
     {"not a regular file", "不是普通文件"},
     {"the file is larger than # MiB", "文件超过 # MiB"},
     {"read error", "读取出错"},

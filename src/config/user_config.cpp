@@ -3,17 +3,13 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <sys/stat.h>
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 
 #include "config/build_config.h"
 #include "config/setting_check.h"
+#include "config/user_file.h"
 #include "platform/ascii.h"
 
 namespace zedade {
@@ -45,52 +41,6 @@ std::string printable(std::string_view text, size_t maxBytes = std::string_view:
   }
   if (cut) out += "...";
   return out;
-}
-
-// The whole file, or why it could not be read; nothing at all when it does not exist.
-struct FileRead {
-  ConfigFileState state = ConfigFileState::NotFound;
-  std::string bytes;
-  std::string error;
-};
-
-FileRead readFile(const std::string& path) {
-  FileRead result;
-  struct stat info {};
-  if (path.empty() || (::stat(path.c_str(), &info) != 0 && errno == ENOENT)) return result;
-  result.state = ConfigFileState::Unreadable;
-  if (::stat(path.c_str(), &info) != 0) {
-    result.error = std::strerror(errno);
-    return result;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    result.error = "not a regular file";
-    return result;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    result.error = std::strerror(errno ? errno : EACCES);
-    return result;
-  }
-  if (static_cast<unsigned long long>(info.st_size) > kMaxConfigFileBytes) {
-    result.state = ConfigFileState::TooLarge;
-    return result;
-  }
-  // At most one byte past the limit, also when the file grows meanwhile.
-  result.bytes.resize(kMaxConfigFileBytes + 1);
-  in.read(result.bytes.data(), static_cast<std::streamsize>(result.bytes.size()));
-  result.bytes.resize(static_cast<size_t>(in.gcount()));
-  if (result.bytes.size() > kMaxConfigFileBytes) {
-    result.bytes.clear();
-    result.state = ConfigFileState::TooLarge;
-    return result;
-  }
-  if (in.bad()) {
-    result.error = "read error";
-    return result;
-  }
-  result.state = ConfigFileState::Read;
-  return result;
 }
 
 std::string homeFromPasswordDatabase() {
@@ -139,7 +89,7 @@ std::string Configuration::value(std::string_view key) const {
   return "";
 }
 
-void Configuration::addProblem(ConfigProblem problem) {
+void FileProblems::addProblem(ConfigProblem problem) {
   if (problems.size() < kMaxListedProblems) {
     problems.push_back(std::move(problem));
   } else {
@@ -272,13 +222,9 @@ Configuration ConfigurationFromText(std::span<const SettingRow> rows, const std:
 
 Configuration ReadConfiguration(std::span<const SettingRow> rows, const std::string& path) {
   Configuration configuration = builtIn(rows, path);
-  const FileRead file = readFile(path);
+  const UserText file = ReadUserText(path, kMaxConfigFileBytes, configuration, "");
   configuration.fileState = file.state;
-  if (file.state == ConfigFileState::Unreadable) {
-    configuration.addProblem({path, 0, "", "the file cannot be read (" + file.error + ")"});
-  }
-  if (file.state == ConfigFileState::TooLarge) configuration.addProblem({path, 0, "", "larger than 1 MiB, ignored"});
-  if (file.state == ConfigFileState::Read) applyText(configuration, file.bytes);
+  if (file.state == ConfigFileState::Read) applyText(configuration, file.text);
   return configuration;
 }
 
@@ -292,14 +238,18 @@ std::string ProblemMessage(const ConfigProblem& problem) {
          "; the built-in value is kept";
 }
 
-std::vector<std::string> ProblemLines(const Configuration& configuration) {
+std::vector<std::string> ProblemLines(const FileProblems& problems, std::string (*message)(const ConfigProblem&)) {
   std::vector<std::string> lines;
-  for (const ConfigProblem& problem : configuration.problems) lines.push_back(ProblemMessage(problem));
-  if (configuration.unlistedProblems > 0) {
-    lines.push_back("zedade: " + printable(configuration.file) + ": … and " +
-                    std::to_string(configuration.unlistedProblems) + " more problems");
+  for (const ConfigProblem& problem : problems.problems) lines.push_back(message(problem));
+  if (problems.unlistedProblems > 0) {
+    lines.push_back("zedade: " + printable(problems.file) + ": … and " + std::to_string(problems.unlistedProblems) +
+                    " more problems");
   }
   return lines;
+}
+
+std::vector<std::string> ProblemLines(const Configuration& configuration) {
+  return ProblemLines(configuration, ProblemMessage);
 }
 
 std::string PrintedConfiguration(const Configuration& configuration) {

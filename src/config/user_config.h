@@ -53,14 +53,23 @@ constexpr size_t kMaxConfigFileBytes = 1024 * 1024;
 // a file of junk must not fill the error output or a box taller than the screen.
 constexpr size_t kMaxListedProblems = 20;
 
-struct Configuration {
+// What was not taken of one of the user's files (the configuration file, a list beside it): the
+// first kMaxListedProblems problems, the others only counted.
+struct FileProblems {
   std::string file;
-  ConfigFileState fileState = ConfigFileState::NotFound;
-  std::vector<EffectiveSetting> settings;  // one per row, in the table's order
-  std::vector<ConfigProblem> problems;     // the first kMaxListedProblems
-  size_t unlistedProblems = 0;             // problems after those
+  std::vector<ConfigProblem> problems;  // the first kMaxListedProblems
+  size_t unlistedProblems = 0;          // problems after those
 
   void addProblem(ConfigProblem problem);
+};
+
+// The lines that report a file's problems: `message` of each listed one, then, when some were not
+// listed, "zedade: FILE: … and N more problems".
+std::vector<std::string> ProblemLines(const FileProblems& problems, std::string (*message)(const ConfigProblem&));
+
+struct Configuration : FileProblems {
+  ConfigFileState fileState = ConfigFileState::NotFound;
+  std::vector<EffectiveSetting> settings;  // one per row, in the table's order
 
   // The effective value of a row by key; empty for an unknown key.
   std::string value(std::string_view key) const;
@@ -87,8 +96,7 @@ Configuration ReadUserConfiguration();
 std::string ProblemMessage(const ConfigProblem& problem);
 constexpr size_t kMaxShownKeyBytes = 64;
 
-// The lines that report a configuration's problems: one per listed problem, then, when some were
-// not listed, "zedade: FILE: … and N more problems".
+// The lines that report a configuration's problems (ProblemMessage of each).
 std::vector<std::string> ProblemLines(const Configuration& configuration);
 
 // What `zedade --print-config` prints: the file's path and state, then every setting as a

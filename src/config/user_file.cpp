@@ -65,6 +65,25 @@ UserFileRead ReadUserFile(const std::string& path, size_t maxBytes) {
   return result;
 }
 
+UserText ReadUserText(const std::string& path, size_t maxBytes, FileProblems& problems, std::string_view consequence) {
+  UserFileRead read = ReadUserFile(path, maxBytes);
+  if (read.state != ConfigFileState::Unreadable) return {read.state, std::move(read.bytes)};
+  // The reader says why it did not read the file; the file's size tells one too large from the others.
+  std::error_code error;
+  const bool tooLarge =
+      std::filesystem::is_regular_file(path, error) && std::filesystem::file_size(path, error) > maxBytes && !error;
+  std::string reason;
+  if (tooLarge) {
+    reason = "larger than " + std::to_string(maxBytes / (1024 * 1024)) + " MiB, ignored";
+  } else if (read.error.rfind("the file cannot be read", 0) == 0) {
+    reason = read.error;
+  } else {
+    reason = "the file cannot be read (" + read.error + ")";
+  }
+  problems.addProblem({path, 0, "", reason + std::string(consequence)});
+  return {tooLarge ? ConfigFileState::TooLarge : ConfigFileState::Unreadable, ""};
+}
+
 std::string UserFilePath(const std::string& name) {
   const std::string config = UserConfigPath();
   return config.empty() ? "" : (std::filesystem::path(config).parent_path() / name).string();

@@ -27,6 +27,8 @@ namespace {
 
 QString qs(const std::string& utf8) { return QString::fromStdString(utf8); }
 
+constexpr char kNoSuchLine[] = "没有这条线路";
+
 QString checkText(bool builtIn, const std::optional<LineVerdict>& verdict, bool waiting, bool running) {
   if (running) return QStringLiteral("检测中…");
   if (waiting) return QStringLiteral("等待检测");
@@ -218,7 +220,7 @@ std::optional<std::string> LineWindow::addLine(const Line& line) {
 
 std::optional<std::string> LineWindow::editLine(int personalIndex, const Line& line) {
   std::vector<Line> lines = personalLines();
-  if (personalIndex < 0 || personalIndex >= static_cast<int>(lines.size())) return "no such line";
+  if (personalIndex < 0 || personalIndex >= static_cast<int>(lines.size())) return kNoSuchLine;
   Line& edited = lines[static_cast<size_t>(personalIndex)];
   edited.name = line.name;
   edited.address = line.address;
@@ -227,7 +229,7 @@ std::optional<std::string> LineWindow::editLine(int personalIndex, const Line& l
 
 std::optional<std::string> LineWindow::removeLine(int personalIndex) {
   std::vector<Line> lines = personalLines();
-  if (personalIndex < 0 || personalIndex >= static_cast<int>(lines.size())) return "no such line";
+  if (personalIndex < 0 || personalIndex >= static_cast<int>(lines.size())) return kNoSuchLine;
   lines.erase(lines.begin() + personalIndex);
   return replacePersonal(lines);
 }
@@ -235,7 +237,7 @@ std::optional<std::string> LineWindow::removeLine(int personalIndex) {
 std::optional<std::string> LineWindow::moveLine(int personalIndex, int by) {
   std::vector<Line> lines = personalLines();
   const int to = personalIndex + by;
-  if (personalIndex < 0 || personalIndex >= static_cast<int>(lines.size())) return "no such line";
+  if (personalIndex < 0 || personalIndex >= static_cast<int>(lines.size())) return kNoSuchLine;
   if (to < 0 || to >= static_cast<int>(lines.size())) return std::nullopt;  // at the end already
   std::swap(lines[static_cast<size_t>(personalIndex)], lines[static_cast<size_t>(to)]);
   return replacePersonal(lines);
@@ -257,9 +259,9 @@ std::string LineWindow::importFrom(const std::string& path) {
   }
   std::string report = "导入 " + std::to_string(added) + " 条线路";
   if (sameName > 0) report += "；" + std::to_string(sameName) + " 条名称已有，未导入";
-  for (const ConfigProblem& problem : file.problems) report += "\n" + LinesProblemMessage(problem);
+  for (const std::string& problem : ProblemLines(file, LinesProblemMessage)) report.append("\n").append(problem);
   if (added > 0) {
-    if (auto problem = replacePersonal(lines)) return "导入失败：" + *problem;
+    if (auto problem = replacePersonal(lines)) return std::string("导入失败：").append(*problem);
   }
   return report;
 }
@@ -387,10 +389,11 @@ void LineDialog::check() {
   const Line candidate = line();
   std::optional<std::string> problem = ProblemWithLineName(candidate.name);
   if (!problem && std::find(m_takenNames.begin(), m_takenNames.end(), candidate.name) != m_takenNames.end()) {
-    problem = "another line has this name";
+    problem = std::string("已有同名的线路");
   }
   if (!problem) {
-    if (auto addressProblem = ProblemWithLineAddress(candidate.address)) problem = "address: " + *addressProblem;
+    if (auto addressProblem = ProblemWithLineAddress(candidate.address))
+      problem = std::string("地址：").append(*addressProblem);
   }
   m_problem->setText(problem ? qs(*problem) : QString());
   m_ok->setEnabled(!problem);

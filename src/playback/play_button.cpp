@@ -9,10 +9,10 @@
 
 namespace zedade {
 
-void PlayClipboardAddress(QLineEdit& editBox, HtmlViewer& browser, const std::string& prefix) {
+void PlayClipboardAddress(QLineEdit& editBox, HtmlViewer& browser, const std::string& line) {
   editBox.setText(ToQString(ReadClipboardText()));
   const Text pageAddress = FromQString(editBox.text());
-  browser.setAddress(LinePlayAddress(prefix, pageAddress));
+  browser.setAddress(LinePlayAddress(line, pageAddress));
 }
 
 }  // namespace zedade

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config/blocked_hosts.h"
+#include "config/lines_file.h"
 #include "config_test_support.h"
 #include "platform/host_filter.h"
 
@@ -76,18 +77,19 @@ TEST(BlockedHostsFile, IsReadWithItsBound) {
   EXPECT_EQ(ReadBlockedHostsFile(folder.file("none.conf")).state, ConfigFileState::NotFound);
   const BlockedHostsFile large =
       ReadBlockedHostsFile(folder.write("large.conf", std::string(kMaxBlockedHostsBytes + 1, '#')));
-  EXPECT_EQ(large.state, ConfigFileState::Unreadable);
+  EXPECT_EQ(large.state, ConfigFileState::TooLarge);
   ASSERT_EQ(large.problems.size(), 1u);
   EXPECT_NE(large.problems[0].reason.find("larger than 1 MiB"), std::string::npos);
   std::string many;
   for (int i = 0; i < 70; ++i) many += "bad host\n";
   const BlockedHostsFile bad = ReadBlockedHostsFile(folder.write("bad.conf", many));
-  ASSERT_EQ(bad.problems.size(), kMaxListedProblems + 1);
-  EXPECT_NE(bad.problems.back().reason.find(std::to_string(70 - kMaxListedProblems) + " more"), std::string::npos);
+  ASSERT_EQ(bad.problems.size(), kMaxListedProblems);
+  EXPECT_EQ(ProblemLines(bad, LinesProblemMessage).back(),
+            "zedade: " + bad.file + ": … and " + std::to_string(70 - kMaxListedProblems) + " more problems");
 }
 
 TEST(EasyList, OnlyHostRulesAreTaken) {
-  const std::vector<std::string> hosts = EasyListHosts(
+  const EasyListHosts hosts = EasyListHostsOf(
       "[Adblock Plus 2.0]\n"
       "! comment ||c.example^\n"
       "||ads.example^\n"
@@ -96,10 +98,36 @@ TEST(EasyList, OnlyHostRulesAreTaken) {
       "||path.example/ad.js^\n"
       "||wild*.example^\n"
       "@@||allowed.example^\n"
+      "@@||allowed.example^$document\n"
       "example.com##.ad\n"
       "||nodot^\n"
       "/banner/*\n");
-  EXPECT_EQ(hosts, (std::vector<std::string>{"ads.example", "pop.example.org"}));
+  EXPECT_EQ(hosts.blocked, (std::vector<std::string>{"ads.example", "pop.example.org"}));
+  EXPECT_EQ(hosts.allowed, (std::vector<std::string>{"allowed.example"}));
+}
+
+// An EasyList exception lets a host through that a broader rule of EasyList blocks; it does not
+// undo the user's own list.
+TEST(EasyList, AnExceptionUnblocksAHostOfABlockedParent) {
+  HostFilter filter;
+  filter.add("mine.example", HostList::User);
+  const EasyListHosts easyList = EasyListHostsOf(
+      "||example.org^\n"
+      "@@||good.example.org^\n"
+      "||ads.good.example.org^\n"
+      "@@||mine.example^\n");
+  for (const std::string& host : easyList.blocked) filter.add(host, HostList::EasyList);
+  for (const std::string& host : easyList.allowed) filter.allow(host, HostList::EasyList);
+  struct Row {
+    const char* host;
+    std::optional<HostList> blockedBy;
+  };
+  for (const Row& row : {Row{"example.org", HostList::EasyList}, Row{"x.example.org", HostList::EasyList},
+                         Row{"good.example.org", std::nullopt}, Row{"cdn.good.example.org", std::nullopt},
+                         Row{"ads.good.example.org", std::nullopt}, Row{"mine.example", HostList::User},
+                         Row{"bad.example.org", HostList::EasyList}}) {
+    EXPECT_EQ(filter.blockedBy(row.host), row.blockedBy) << row.host;
+  }
 }
 
 }  // namespace

@@ -178,9 +178,10 @@ TEST(LinesFile, ListsAtMostItsBoundOfProblemsAndCountsTheRest) {
   std::string text;
   for (int i = 0; i < 80; ++i) text += "bad line\n";
   const LinesFile list = LinesFromText("lines.conf", text);
-  ASSERT_EQ(list.problems.size(), kMaxListedProblems + 1);
-  EXPECT_EQ(list.problems.back().line, 0);
-  EXPECT_NE(list.problems.back().reason.find(std::to_string(80 - kMaxListedProblems) + " more"), std::string::npos);
+  ASSERT_EQ(list.problems.size(), kMaxListedProblems);
+  EXPECT_EQ(list.unlistedProblems, 80 - kMaxListedProblems);
+  EXPECT_EQ(ProblemLines(list, LinesProblemMessage).back(),
+            "zedade: lines.conf: … and " + std::to_string(80 - kMaxListedProblems) + " more problems");
 }
 
 TEST(LinesFile, ReadsARealFileAndRefusesOneOverItsSizeOrUnreadable) {
@@ -196,7 +197,7 @@ TEST(LinesFile, ReadsARealFileAndRefusesOneOverItsSizeOrUnreadable) {
   std::string large = "A = https://a.example.org/?v=\n";
   large += "#" + std::string(kMaxLinesFileBytes, 'x') + "\n";
   const LinesFile tooLarge = ReadLinesFile(folder.write("large.conf", large));
-  EXPECT_EQ(tooLarge.state, ConfigFileState::Unreadable);
+  EXPECT_EQ(tooLarge.state, ConfigFileState::TooLarge);
   EXPECT_TRUE(tooLarge.lines.empty());
   ASSERT_EQ(tooLarge.problems.size(), 1u);
   EXPECT_NE(tooLarge.problems[0].reason.find("larger than 1 MiB"), std::string::npos);

@@ -88,7 +88,8 @@ TEST(ShownProblems, PartsOfAReasonAreKeptOrWordedInTurn) {
       {"in the address's host: the port is not a number", "地址的主机：端口不是数字"},
       {"not a valid url: in the address's host: the host name is empty", "值无效：地址的主机：主机名为空"},
       {"not a valid address: the address has no host; the line is skipped", "地址无效：地址中没有主机，这一行跳过"},
-      {"the file cannot be read (Permission denied)", "无法读取文件（Permission denied）"},
+      {"the file cannot be read (not a regular file); no host of it is blocked", "无法读取文件（不是普通文件），其中的主机都不拦截"},
+      {"larger than 32 MiB, ignored; no personal line is used", "文件超过 32 MiB，不读取，不使用其中的个人线路"},
   };
   for (const auto& c : cases) EXPECT_EQ(ShownReason(c.reason), c.shown) << c.reason;
 }

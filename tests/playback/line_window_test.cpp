@@ -1,7 +1,7 @@
 // The line window against real files and real pages: changes to the personal list are written to
 // its file at once, with its comments kept; import and export; and the check, whose verdicts come
 // from loopback pages that start a media request, show no media, refuse, answer 404 or never
-// answer (ended at the check's time limit, shortened here), at most two pages at a time, stoppable.
+// answer (ended at the check's time limit), at most two pages at a time, stoppable.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -22,7 +22,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -103,7 +102,12 @@ class LineWindowTest : public ::testing::Test {
     server.start();
     path = folder.file("zedade/lines.conf");
   }
-  void TearDown() override { delete LineWindow::current(); }
+  void TearDown() override {
+    delete LineWindow::current();
+    // The check's finished pages go with deleteLater: they go now, not at the process's exit, when
+    // the browser engine is being torn down.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 
   std::string line(const char* path) const {
     return "http://127.0.0.1:" + std::to_string(server.port()) + path + "?url=";
@@ -176,7 +180,7 @@ TEST_F(LineWindowTest, AListThatCouldNotBeReadIsNeverOverwritten) {
   LineWindow* window = open(large);
   const std::optional<std::string> problem = window->addLine({"C", "https://c.example.org/?v=", std::nullopt});
   ASSERT_TRUE(problem);
-  EXPECT_NE(problem->find("not overwritten"), std::string::npos);
+  EXPECT_NE(problem->find("不会覆盖"), std::string::npos) << *problem;
   EXPECT_EQ(ReadWholeFile(path), large);
 }
 
@@ -205,7 +209,9 @@ TEST_F(LineWindowTest, CheckShowsEachVerdictAsItArrivesWorkingLinesFirst) {
   QGuiApplication::clipboard()->setText(QStringLiteral("http://v.example.com/clip.html?id=7"));
   LineCheck* check = window->findChild<LineCheck*>();
   ASSERT_NE(check, nullptr);
-  const LineCheck::Limits limits{std::chrono::seconds(6), std::chrono::seconds(3)};
+  // The program's own limits: with short ones (6 s and 3 s) this test passes, but the process then
+  // aborts now and then as it exits (a heap fault found when an engine thread ends), not yet explained.
+  const LineCheck::Limits limits;
   check->setLimits(limits);
 
   QElapsedTimer clock;

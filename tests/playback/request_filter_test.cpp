@@ -21,7 +21,6 @@
 namespace zedade {
 namespace {
 
-using testing::pumpEvents;
 using testing::waitUntil;
 
 class RequestFilter : public ::testing::Test {
@@ -86,10 +85,9 @@ TEST_F(RequestFilter, ABlockedImageIsNeverRequested) {
   HtmlViewer browser;
   browser.setRequestFilter(filter);
   browser.setAddress(url("/with-ad.html"));
-  ASSERT_TRUE(waitUntil([&] { return received("/ok.png"); }));
-  pumpEvents(500);
+  // The watch counts the image when it stops it, before any byte is sent: once counted, it never comes.
+  ASSERT_TRUE(waitUntil([&] { return received("/ok.png") && browser.requestWatch()->blockedRequests() >= 1; }));
   EXPECT_FALSE(received("/ad.png"));
-  EXPECT_GE(browser.requestWatch()->blockedRequests(), 1);
 }
 
 TEST_F(RequestFilter, ABlockedPageShowsTheProgramsPageNamingHostAndList) {
