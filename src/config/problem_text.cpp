@@ -71,6 +71,8 @@ constexpr std::pair<std::string_view, std::string_view> kReasons[] = {
     {"read error", "读取出错"},
     // A line's name and address.
     {"the name is given again; this line is skipped", "名称重复，这一行跳过"},
+    {"the line is not UTF-8 text; it is skipped", "这一行不是 UTF-8 文本，跳过"},
+    {"not a \"name = address\" line; it is skipped", "不是“名称 = 地址”的格式，这一行跳过"},
     {"the name is empty", "名称为空"},
     {"the name may not hold '='", "名称中不能有 ="},
     {"the name may not begin with '#'", "名称不能以 # 开头"},

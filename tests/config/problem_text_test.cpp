@@ -56,6 +56,8 @@ TEST(ShownProblems, EveryReasonTheReadersGiveHasAChineseWording) {
           .problems);
   for (const std::vector<ConfigProblem>& more :
        {LinesFromText("lines.conf", "=https://a.example/?url=\n"
+                                    "no equals sign\n"
+                                    "\xff = https://x.example/?url=\n"
                                     "a = https://a.example/?url=\na = https://b.example/?url=\n"
                                     "#b\n"
                                     "c = https://c.example/\n"
