@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-declarative-dev qt6-webengine-dev libqt6webenginecore6-bin qt6-l10n-tools
   libcurl4-openssl-dev libboost-regex-dev libcpp-httplib-dev libssl-dev libsodium-dev zlib1g-dev libbrotli-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-arphic-ukai fonts-noto-cjk
+  fonts-arphic-ukai fonts-noto-cjk qt6-translations-l10n
   xvfb xauth x11-utils xdotool xclip imagemagick
   python3 python3-pyftpdlib minisign
   at-spi2-core dbus-daemon gir1.2-atspi-2.0 python3-gi

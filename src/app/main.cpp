@@ -16,6 +16,7 @@
 #include "app/command_line.h"
 #include "app/config_problems.h"
 #include "app/program.h"
+#include "app/qt_translations.h"
 #include "app/running_copy.h"
 #include "config/blocked_hosts.h"
 #include "config/lines_file.h"
@@ -83,17 +84,15 @@ std::string absolutePath(const std::string& path) {
 // `problems`.
 zedade::StartLists readStartLists(const zedade::Addresses& addresses, const zedade::Configuration& configuration,
                                   const std::string& linesPath, const std::string& blockedHostsPath,
-                                  const std::string& subscriptionsPath, std::vector<std::string>& problems) {
+                                  const std::string& subscriptionsPath, zedade::StartProblems& problems) {
   zedade::LinesFile personalLines = zedade::ReadLinesFile(linesPath);
-  for (std::string& line : zedade::ProblemLines(personalLines, zedade::LinesProblemMessage)) {
-    problems.push_back(std::move(line));
-  }
+  problems.add(personalLines, zedade::LinesProblemMessage);
   auto filter = std::make_shared<zedade::RequestFilter>();
-  filter->blockedPageHtml = zedade::BlockedPageHtml;
+  filter->blockedPageHtml = [blockedHostsPath](std::string_view host, zedade::HostList list) {
+    return zedade::BlockedPageHtml(host, list, blockedHostsPath);
+  };
   const zedade::BlockedHostsFile blockedHosts = zedade::ReadBlockedHostsFile(blockedHostsPath);
-  for (std::string& line : zedade::ProblemLines(blockedHosts, zedade::LinesProblemMessage)) {
-    problems.push_back(std::move(line));
-  }
+  problems.add(blockedHosts, zedade::LinesProblemMessage);
   for (const std::string& host : blockedHosts.hosts) filter->hosts.add(host, zedade::HostList::User);
   const zedade::UserFileRead easyList = zedade::ReadUserFile(zedade::kInstalledEasyList, zedade::kMaxEasyListBytes);
   const zedade::EasyListHosts easyListHosts = zedade::EasyListHostsOf(easyList.bytes);
@@ -103,14 +102,10 @@ zedade::StartLists readStartLists(const zedade::Addresses& addresses, const zeda
                            std::move(filter));
   lists.playSettings = zedade::PlaySettings::fromConfiguration(configuration);
   lists.playMemory = zedade::PlayMemory::Read(zedade::UserStateFolder(), lists.playSettings.history);
-  for (const zedade::ConfigProblem& problem : lists.playMemory.problems()) {
-    problems.push_back(zedade::LinesProblemMessage(problem));
-  }
+  problems.add(lists.playMemory.problems(), zedade::LinesProblemMessage);
   const zedade::SubscriptionsFile subscriptions =
       zedade::ReadSubscriptionsFile(subscriptionsPath, zedade::BuiltInSubscription(addresses));
-  for (const zedade::ConfigProblem& problem : subscriptions.problems) {
-    problems.push_back(zedade::LinesProblemMessage(problem));
-  }
+  problems.add(subscriptions.problems, zedade::LinesProblemMessage);
   if (!subscriptions.subscriptions.empty()) {
     lists.subscriptions = std::make_unique<zedade::subscription::SubscriptionUpdater>(
         subscriptions.subscriptions, zedade::subscription::CopyFolder());
@@ -152,6 +147,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Zedade"));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/zedade/icon.png")));
   QGuiApplication::setDesktopFileName(QStringLiteral("zedade"));  // the desktop entry: Wayland's app id
+  zedade::InstallQtTranslations(app);  // before the first box: Qt's own buttons in the windows' language
 
   // One running copy per user and display: a second start brings the first to the front and ends.
   zedade::RunningCopy runningCopy(zedade::RunningCopy::DefaultSocketPath());
@@ -172,10 +168,10 @@ int main(int argc, char** argv) {
   }
   try {
     const zedade::Addresses addresses = zedade::Addresses::fromConfiguration(configuration);
-    std::vector<std::string> problems = zedade::ProblemLines(configuration);
+    zedade::StartProblems problems = zedade::ConfigurationProblems(configuration);
     zedade::StartLists lists =
         readStartLists(addresses, configuration, linesPath, blockedHostsPath, subscriptionsPath, problems);
-    zedade::ReportProblemLines(problems);
+    zedade::ReportProblems(problems);
     zedade::Program program(addresses, std::move(lists));
     return program.run();
   } catch (const std::bad_alloc&) {

@@ -72,9 +72,11 @@ BlockedHostsFile ReadBlockedHostsFile(const std::string& path) {
 
 std::string UserBlockedHostsPath() { return UserFilePath("blocked-hosts.conf"); }
 
-std::string BlockedPageHtml(std::string_view host, HostList list) {
+namespace {
+
+std::string htmlEscaped(std::string_view text) {
   std::string shown;
-  for (const char c : host) {
+  for (const char c : text) {
     switch (c) {
       case '<': shown += "&lt;"; break;
       case '>': shown += "&gt;"; break;
@@ -84,11 +86,23 @@ std::string BlockedPageHtml(std::string_view host, HostList list) {
       default: shown += c;
     }
   }
-  const std::string listName =
-      list == HostList::User ? "你的拦截列表 blocked-hosts.conf" : "EasyList（webext-ublock-origin-chromium）";
+  return shown;
+}
+
+}  // namespace
+
+std::string BlockedPageHtml(std::string_view host, HostList list, const std::string& userListPath) {
+  const std::string shown = htmlEscaped(host);
+  const std::string file = "<code>" + htmlEscaped(list == HostList::User ? userListPath : kInstalledEasyList) + "</code>";
+  const std::string where =
+      list == HostList::User
+          ? "这个主机在你的拦截列表 " + file + " 中。要放行它，删去文件中的这一行，然后重新启动 Zedade。"
+          : "这个主机在 EasyList " + file +
+                " 中，它来自 webext-ublock-origin-chromium 软件包。要放行它，卸载这个软件包（sudo apt remove "
+                "webext-ublock-origin-chromium），然后重新启动 Zedade。";
   return "<!doctype html><meta charset=utf-8><title>已拦截：" + shown +
          "</title><body style='font-family:sans-serif;margin:2em'><h3>已拦截</h3><p>Zedade 没有打开 <b>" + shown +
-         "</b>：这个主机在" + listName + "中。</p></body>";
+         "</b>。</p><p>" + where + "</p></body>";
 }
 
 EasyListHosts EasyListHostsOf(std::string_view text) {

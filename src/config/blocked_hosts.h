@@ -30,8 +30,8 @@ std::string UserBlockedHostsPath();
 std::optional<std::string> ProblemWithBlockedHost(std::string_view host);
 
 // The page a browser shows in place of a page whose host `list` blocks (HTML, UTF-8): it names the
-// host and the list.
-std::string BlockedPageHtml(std::string_view host, HostList list);
+// host, the list's whole path (the user's list at `userListPath`) and how to let the host through.
+std::string BlockedPageHtml(std::string_view host, HostList list, const std::string& userListPath);
 
 // The EasyList that Debian's webext-ublock-origin-chromium installs, read at start when present.
 inline constexpr char kInstalledEasyList[] =

@@ -15,12 +15,18 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
 #include <algorithm>
 
 #include "config/line_address.h"
+#include "config/problem_text.h"
 #include "platform/atomic_file.h"
 #include "platform/clipboard.h"
 #include "playback/line_check.h"
+#include "ui/keyboard.h"
 
 namespace zedade {
 namespace {
@@ -28,6 +34,25 @@ namespace {
 QString qs(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 constexpr char kNoSuchLine[] = "没有这条线路";
+
+// A focused button shows it whatever the desktop's style draws.
+constexpr char kFocusMark[] = "QPushButton:focus { border: 2px solid palette(highlight); border-radius: 3px; padding: 3px 8px; }";
+
+// The folder the import and export dialogs open in: the home folder, then the one used last.
+QString& dialogFolder() {
+  static QString folder = QDir::homePath();
+  return folder;
+}
+
+void rememberFolder(const QString& path) { dialogFolder() = QFileInfo(path).absolutePath(); }
+
+// A box of the line window, in the window's language whatever Qt's translations.
+void showBox(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
+  QMessageBox box(icon, QStringLiteral("线路管理"), text, QMessageBox::Ok, parent);
+  box.setObjectName(QStringLiteral("lineWindowBox"));
+  box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+  box.exec();
+}
 
 QString checkText(bool builtIn, const std::optional<LineVerdict>& verdict, bool waiting, bool running) {
   if (running) return QStringLiteral("检测中…");
@@ -54,8 +79,21 @@ LineWindow::LineWindow(Context context) : m_context(std::move(context)) {
   m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
   m_table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
 
+  // Tab leaves the table for the buttons; Ctrl+Tab moves on within it.
+  m_table->setTabKeyNavigation(false);
+  auto* nextCell = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), m_table, nullptr, nullptr, Qt::WidgetShortcut);
+  connect(nextCell, &QShortcut::activated, this, [this] {
+    const int cells = m_table->rowCount() * m_table->columnCount();
+    if (cells == 0) return;
+    const int at = std::max(0, m_table->currentRow()) * m_table->columnCount() + std::max(0, m_table->currentColumn());
+    const int next = (at + 1) % cells;
+    m_table->setCurrentCell(next / m_table->columnCount(), next % m_table->columnCount());
+  });
+  setStyleSheet(QString::fromUtf8(kFocusMark));
   const auto button = [this](const QString& text, auto handler) {
     auto* b = new QPushButton(text, this);
+    b->setFocusPolicy(Qt::StrongFocus);
+    ui::PressOnReturn(b);
     connect(b, &QPushButton::clicked, this, handler);
     return b;
   };
@@ -76,13 +114,24 @@ LineWindow::LineWindow(Context context) : m_context(std::move(context)) {
   auto* top = new QHBoxLayout();
   top->addWidget(m_table, 1);
   top->addLayout(buttons);
+  m_emptyHint = new QLabel(QStringLiteral("还没有个人线路。线路是一个解析服务的地址：播放时，视频网页的地址接在它的末尾，"
+                                           "或填进 {url} 所在的位置。点“添加…”加一条，例如 "
+                                           "https://jx.example.org/?url= 或 https://jx.example.org/play/{url}"),
+                            this);
+  m_emptyHint->setObjectName(QStringLiteral("emptyHint"));
+  m_emptyHint->setWordWrap(true);
+  m_emptyHint->setTextInteractionFlags(Qt::TextSelectableByMouse);
   m_status = new QLabel(this);
   m_status->setWordWrap(true);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top, 1);
+  layout->addWidget(m_emptyHint);
   layout->addWidget(m_status);
 
   connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
+  connect(new QShortcut(QKeySequence(Qt::Key_Delete), m_table, nullptr, nullptr, Qt::WidgetShortcut),
+          &QShortcut::activated, this, [this] { onRemove(); });
+  connect(new QShortcut(QKeySequence(Qt::Key_F2), this), &QShortcut::activated, this, [this] { onEdit(); });
   connect(m_table, &QTableWidget::cellDoubleClicked, this, [this] { onEdit(); });
 
   m_check = new LineCheck(this);
@@ -95,7 +144,7 @@ LineWindow::LineWindow(Context context) : m_context(std::move(context)) {
   connect(m_check, &LineCheck::finished, this, &LineWindow::onCheckFinished);
 
   for (const Line& line : m_context.lists.buttonLines.all())
-    m_rows.push_back({m_nextId++, line, true, std::nullopt, Row::Check::Idle});
+    m_rows.push_back({m_nextId++, line, true, rememberedVerdict(line.address), Row::Check::Idle});
   reloadPersonal();
   const std::string file = m_context.lists.personalLines.file();
   m_status->setText(file.empty() ? QStringLiteral("个人线路没有文件（找不到主目录）")
@@ -141,12 +190,19 @@ void LineWindow::reloadPersonal() {
     const auto same = std::find_if(m_rows.begin(), m_rows.end(), [&](const Row& row) {
       return !row.builtIn && row.line.name == line.name && row.line.address == line.address;
     });
-    Row row = same != m_rows.end() ? *same : Row{m_nextId++, line, false, std::nullopt, Row::Check::Idle};
+    Row row = same != m_rows.end() ? *same
+                                   : Row{m_nextId++, line, false, rememberedVerdict(line.address), Row::Check::Idle};
     row.line = line;
     rows.push_back(std::move(row));
   }
   m_rows = std::move(rows);
+  m_emptyHint->setVisible(m_context.lists.personalLines.lines().empty());
   refreshTable();
+}
+
+std::optional<LineVerdict> LineWindow::rememberedVerdict(const std::string& address) const {
+  const LineRecord* record = m_context.lists.playMemory.line(address);
+  return record ? std::optional<LineVerdict>(record->verdict) : std::nullopt;
 }
 
 std::optional<std::string> LineWindow::replacePersonal(const std::vector<Line>& lines) {
@@ -246,10 +302,12 @@ std::optional<std::string> LineWindow::moveLine(int personalIndex, int by) {
 std::string LineWindow::importFrom(const std::string& path) {
   const LinesFile file = ReadLinesFile(path);
   std::vector<Line> lines = personalLines();
+  const std::vector<std::string> reserved = buttonNames();
   int added = 0;
   int sameName = 0;
   for (const Line& line : file.lines) {
-    const bool taken = std::any_of(lines.begin(), lines.end(), [&](const Line& l) { return l.name == line.name; });
+    const bool taken = std::any_of(lines.begin(), lines.end(), [&](const Line& l) { return l.name == line.name; }) ||
+                       std::find(reserved.begin(), reserved.end(), line.name) != reserved.end();
     if (taken) {
       ++sameName;
       continue;
@@ -259,7 +317,9 @@ std::string LineWindow::importFrom(const std::string& path) {
   }
   std::string report = "导入 " + std::to_string(added) + " 条线路";
   if (sameName > 0) report += "；" + std::to_string(sameName) + " 条名称已有，未导入";
-  for (const std::string& problem : ProblemLines(file, LinesProblemMessage)) report.append("\n").append(problem);
+  for (const std::string& problem : ShownProblems(file.file, file.problems, file.unlistedProblems)) {
+    report.append("\n").append(problem);
+  }
   if (added > 0) {
     if (auto problem = replacePersonal(lines)) return std::string("导入失败：").append(*problem);
   }
@@ -272,14 +332,20 @@ std::optional<std::string> LineWindow::exportTo(const std::string& path) const {
   return WriteFileAtomically(path, "# Zedade 线路\n" + LinesFileText("", lines));
 }
 
-void LineWindow::showProblem(const std::string& problem) {
-  QMessageBox::warning(this, QStringLiteral("线路管理"), qs(problem));
+void LineWindow::showProblem(const std::string& problem) { showBox(this, QMessageBox::Warning, qs(problem)); }
+
+std::vector<std::string> LineWindow::buttonNames() const {
+  std::vector<std::string> names;
+  for (const Row& row : m_rows) {
+    if (row.builtIn) names.push_back(row.line.name);
+  }
+  return names;
 }
 
 void LineWindow::onAdd() {
   std::vector<std::string> names;
   for (const Line& line : personalLines()) names.push_back(line.name);
-  LineDialog dialog(this, Line{}, names);
+  LineDialog dialog(this, Line{}, names, buttonNames());
   if (dialog.exec() != QDialog::Accepted) return;
   if (auto problem = addLine(dialog.line())) showProblem(*problem);
 }
@@ -292,7 +358,7 @@ void LineWindow::onEdit() {
   for (size_t i = 0; i < lines.size(); ++i) {
     if (static_cast<int>(i) != *index) names.push_back(lines[i].name);
   }
-  LineDialog dialog(this, lines[static_cast<size_t>(*index)], names);
+  LineDialog dialog(this, lines[static_cast<size_t>(*index)], names, buttonNames());
   if (dialog.exec() != QDialog::Accepted) return;
   if (auto problem = editLine(*index, dialog.line())) showProblem(*problem);
 }
@@ -310,16 +376,19 @@ void LineWindow::onMove(int by) {
 }
 
 void LineWindow::onImport() {
-  const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("导入线路"), QString(),
+  const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("导入线路"), dialogFolder(),
                                                     QStringLiteral("线路 (*.conf *.txt);;所有文件 (*)"));
   if (path.isEmpty()) return;
-  QMessageBox::information(this, QStringLiteral("线路管理"), qs(importFrom(path.toLocal8Bit().toStdString())));
+  rememberFolder(path);
+  showBox(this, QMessageBox::Information, qs(importFrom(path.toLocal8Bit().toStdString())));
 }
 
 void LineWindow::onExport() {
-  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出线路"), QStringLiteral("lines.conf"),
-                                                    QStringLiteral("线路 (*.conf *.txt);;所有文件 (*)"));
+  const QString path =
+      QFileDialog::getSaveFileName(this, QStringLiteral("导出线路"), dialogFolder() + QStringLiteral("/lines.conf"),
+                                   QStringLiteral("线路 (*.conf *.txt);;所有文件 (*)"));
   if (path.isEmpty()) return;
+  rememberFolder(path);
   if (auto problem = exportTo(path.toLocal8Bit().toStdString())) showProblem(*problem);
 }
 
@@ -346,6 +415,8 @@ void LineWindow::onLineChecked(int id, LineVerdict verdict) {
   if (Row* row = rowById(id)) {
     row->verdict = verdict;
     row->check = Row::Check::Idle;
+    // Remembered for the line menu's order and the next start; a failed write only costs that.
+    m_context.lists.playMemory.noteVerdict(row->line.address, {verdict, QDateTime::currentSecsSinceEpoch(), {}});
   }
   refreshTable();
 }
@@ -356,8 +427,9 @@ void LineWindow::onCheckFinished() {
   refreshTable();
 }
 
-LineDialog::LineDialog(QWidget* parent, const Line& line, std::vector<std::string> takenNames)
-    : QDialog(parent), m_takenNames(std::move(takenNames)), m_entry(line.entry) {
+LineDialog::LineDialog(QWidget* parent, const Line& line, std::vector<std::string> takenNames,
+                       std::vector<std::string> buttonNames)
+    : QDialog(parent), m_takenNames(std::move(takenNames)), m_buttonNames(std::move(buttonNames)), m_entry(line.entry) {
   setWindowTitle(line.name.empty() ? QStringLiteral("添加线路") : QStringLiteral("编辑线路"));
   m_name = new QLineEdit(qs(line.name), this);
   m_address = new QLineEdit(qs(line.address), this);
@@ -367,6 +439,8 @@ LineDialog::LineDialog(QWidget* parent, const Line& line, std::vector<std::strin
   m_problem->setWordWrap(true);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   m_ok = buttons->button(QDialogButtonBox::Ok);
+  m_ok->setText(QStringLiteral("确定"));
+  buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
   auto* form = new QFormLayout(this);
   form->addRow(QStringLiteral("名称"), m_name);
   form->addRow(QStringLiteral("地址"), m_address);
@@ -387,13 +461,18 @@ QString LineDialog::problemText() const { return m_problem->text(); }
 
 void LineDialog::check() {
   const Line candidate = line();
-  std::optional<std::string> problem = ProblemWithLineName(candidate.name);
+  std::optional<std::string> problem;
+  if (auto nameProblem = ProblemWithLineName(candidate.name)) problem = ShownReason(*nameProblem);
   if (!problem && std::find(m_takenNames.begin(), m_takenNames.end(), candidate.name) != m_takenNames.end()) {
     problem = std::string("已有同名的线路");
   }
+  if (!problem && std::find(m_buttonNames.begin(), m_buttonNames.end(), candidate.name) != m_buttonNames.end()) {
+    problem = std::string("这是一个播放按钮的名称，请换一个");
+  }
   if (!problem) {
-    if (auto addressProblem = ProblemWithLineAddress(candidate.address))
-      problem = std::string("地址：").append(*addressProblem);
+    if (auto addressProblem = ProblemWithLineAddress(candidate.address)) {
+      problem = std::string("地址：").append(ShownReason(*addressProblem));
+    }
   }
   m_problem->setText(problem ? qs(*problem) : QString());
   m_ok->setEnabled(!problem);

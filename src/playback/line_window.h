@@ -80,6 +80,9 @@ class LineWindow final : public QWidget {
   void onLineChecked(int id, LineVerdict verdict);
   void onCheckFinished();
   void showProblem(const std::string& problem);
+  // The play buttons' own line names, which no personal line may take.
+  std::vector<std::string> buttonNames() const;
+  std::optional<LineVerdict> rememberedVerdict(const std::string& address) const;
 
   void onAdd();
   void onEdit();
@@ -95,6 +98,7 @@ class LineWindow final : public QWidget {
   QTableWidget* m_table = nullptr;
   QPushButton* m_checkButton = nullptr;
   QLabel* m_status = nullptr;
+  QLabel* m_emptyHint = nullptr;  // what a line is and how to add one, while the personal list is empty
   LineCheck* m_check = nullptr;
   static inline QPointer<LineWindow> s_current;
 };
@@ -104,7 +108,9 @@ class LineDialog final : public QDialog {
   Q_OBJECT
 
  public:
-  LineDialog(QWidget* parent, const Line& line, std::vector<std::string> takenNames);
+  // `takenNames`: the other personal lines'; `buttonNames`: the play buttons' own lines'.
+  LineDialog(QWidget* parent, const Line& line, std::vector<std::string> takenNames,
+             std::vector<std::string> buttonNames = {});
 
   Line line() const;
   QLineEdit* nameBox() const { return m_name; }
@@ -120,6 +126,7 @@ class LineDialog final : public QDialog {
   QLabel* m_problem = nullptr;
   QPushButton* m_ok = nullptr;
   std::vector<std::string> m_takenNames;
+  std::vector<std::string> m_buttonNames;
   std::optional<size_t> m_entry;
 };
 

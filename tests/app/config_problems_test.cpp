@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/config_problems.h"
+#include "app/qt_translations.h"
 #include "config/build_config.h"
 #include "config/user_config.h"
 
@@ -47,6 +48,8 @@ TEST(ConfigurationProblemsBox, FitsTheScreenForAHundredThousandBadLines) {
   const Configuration configuration =
       ConfigurationFromText(kBuiltInSettings, "/home/someone/.config/zedade/zedade.conf", text);
 
+  // As at start: Qt's own buttons in Chinese (Debian's Qt translations are a build package).
+  ASSERT_TRUE(InstallQtTranslations(*QCoreApplication::instance()));
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   QRect folded;
   QRect unfolded;
@@ -59,7 +62,8 @@ TEST(ConfigurationProblemsBox, FitsTheScreenForAHundredThousandBadLines) {
       folded = box->frameGeometry();
       shown = (box->text() + box->informativeText() + box->detailedText()).toStdString();
       for (QAbstractButton* button : box->buttons()) {
-        if (box->buttonRole(button) == QMessageBox::ActionRole) button->click();  // "Show Details..."
+        shown += "\n[" + button->text().toStdString() + "]";
+        if (box->buttonRole(button) == QMessageBox::ActionRole) button->click();  // the details' button
       }
       return;
     }
@@ -68,7 +72,7 @@ TEST(ConfigurationProblemsBox, FitsTheScreenForAHundredThousandBadLines) {
     box->accept();
   });
   poll.start(50);
-  const std::string err = errorOutputOf([&] { ReportConfigurationProblems(configuration); });
+  const std::string err = errorOutputOf([&] { ReportProblems(ConfigurationProblems(configuration)); });
 
   ASSERT_TRUE(folded.isValid() && unfolded.isValid());
   for (const QRect& frame : {folded, unfolded}) {
@@ -77,8 +81,15 @@ TEST(ConfigurationProblemsBox, FitsTheScreenForAHundredThousandBadLines) {
                                         << screen.height();
   }
   EXPECT_GT(unfolded.height(), folded.height());  // the details did open
-  EXPECT_NE(shown.find(":1: " + std::string(kMaxShownKeyBytes, 'x') + "..."), std::string::npos);
-  EXPECT_NE(shown.find("\u2026 and 99980 more problems"), std::string::npos) << shown.substr(0, 3000);
+  // The box speaks Chinese: its words, the reasons, Qt's own buttons; the file and keys stay as given.
+  EXPECT_NE(shown.find("配置文件中有几行没有采用"), std::string::npos) << shown.substr(0, 3000);
+  EXPECT_NE(shown.find("zedade.conf 第 1 行 " + std::string(kMaxShownKeyBytes, 'x') + "…：不是“键 = 值”的格式"), std::string::npos);
+  EXPECT_NE(shown.find("zedade.conf：还有 99980 个问题"), std::string::npos) << shown.substr(0, 3000);
+  EXPECT_NE(shown.find("[确定]"), std::string::npos) << shown.substr(0, 3000);
+  EXPECT_NE(shown.find("[显示详情"), std::string::npos) << shown.substr(shown.size() - 300);
+  for (const char* english : {"Show", "OK", "not ", "problems", "the "}) {
+    EXPECT_EQ(shown.find(english), std::string::npos) << english << " in " << shown.substr(shown.size() - 300);
+  }
   // The error output: the twenty problems and the count, each line short.
   size_t lines = 0;
   for (size_t at = 0; (at = err.find("zedade: ", at)) != std::string::npos; ++at) ++lines;

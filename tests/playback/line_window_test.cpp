@@ -7,12 +7,17 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDeadlineTimer>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
 #include <QWebEngineProfile>
@@ -113,12 +118,13 @@ class LineWindowTest : public ::testing::Test {
     return "http://127.0.0.1:" + std::to_string(server.port()) + path + "?url=";
   }
 
-  LineWindow* open(const std::string& fileText) {
+  LineWindow* open(const std::string& fileText, PlayMemory memory = PlayMemory()) {
     folder.write("zedade/lines.conf", fileText);
     const std::string plain = line("/plain/");
     lists.emplace(
         ButtonLines{{"万能解析", plain, {}}, {"备用解析", plain, {}}, {"暂时停用", plain, {}}, {"全网解析", plain, {}}},
         PersonalLines(ReadLinesFile(path)), std::make_shared<RequestFilter>());
+    lists->playMemory = std::move(memory);
     LineWindow* window = LineWindow::Open({*lists, "http://v.example.com/start.html"});
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
     return window;
@@ -162,7 +168,7 @@ TEST_F(LineWindowTest, ImportsNewNamesAndExportsTheList) {
   const std::string report = window->importFrom(source);
   EXPECT_NE(report.find("导入 1 条线路"), std::string::npos) << report;
   EXPECT_NE(report.find("1 条名称已有"), std::string::npos) << report;
-  EXPECT_NE(report.find("other.conf:3"), std::string::npos) << report;
+  EXPECT_NE(report.find("other.conf 第 3 行：不是“名称 = 地址”的格式，这一行跳过"), std::string::npos) << report;
   ASSERT_EQ(lists->personalLines.lines().size(), 2u);
   EXPECT_EQ(lists->personalLines.lines()[1].name, "N");
 
@@ -292,6 +298,155 @@ TEST_F(LineWindowTest, ACheckCanBeStoppedAndTheWindowAnswersMeanwhile) {
     EXPECT_FALSE(text.startsWith(QStringLiteral("检测中")) || text.startsWith(QStringLiteral("等待")))
         << text.toStdString();
   }
+}
+
+// Whether `text` holds a word of two or more ASCII letters outside addresses, file names and key
+// names: a word in an address or a path (its piece holds '/', '.' or '?'), or "{url}", is theirs.
+bool holdsEnglishWord(const QString& text) {
+  for (const QString& piece : text.split(QRegularExpression(QStringLiteral("[\\s，。：；、（）“”]+")), Qt::SkipEmptyParts)) {
+    if (piece.contains(u'/') || piece.contains(u'.') || piece.contains(u'?') || piece.contains(QStringLiteral("{url}"))) {
+      continue;
+    }
+    int run = 0;
+    for (const QChar c : piece) {
+      run = c.unicode() < 0x80 && c.isLetter() ? run + 1 : 0;
+      if (run >= 2) return true;
+    }
+  }
+  return false;
+}
+
+// What a person reads in `widget` and the controls in it.
+QStringList visibleTexts(QWidget* widget) {
+  QStringList texts{widget->windowTitle()};
+  for (QLabel* label : widget->findChildren<QLabel*>()) {
+    if (label->isVisible()) texts << label->text();
+  }
+  for (QAbstractButton* button : widget->findChildren<QAbstractButton*>()) {
+    if (button->isVisible()) texts << button->text();
+  }
+  for (QLineEdit* box : widget->findChildren<QLineEdit*>()) texts << box->placeholderText();
+  for (QTableWidget* table : widget->findChildren<QTableWidget*>()) {
+    for (int c = 0; c < table->columnCount(); ++c) texts << table->horizontalHeaderItem(c)->text();
+    texts << column(*table, 2);
+  }
+  texts.removeAll(QString());
+  return texts;
+}
+
+// Runs `inside` on the modal dialog or box that `open` brings up, once it shows; it must close it.
+template <typename Modal>
+bool onModal(const std::function<void()>& open, const std::function<void(Modal*)>& inside) {
+  bool seen = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* modal = qobject_cast<Modal*>(QApplication::activeModalWidget());
+    if (!modal || !modal->isVisible() || seen) return;
+    seen = true;
+    inside(modal);
+  });
+  poll.start(20);
+  open();
+  return seen;
+}
+
+TEST_F(LineWindowTest, TabWalksTheButtonsInReadingOrderAndReturnPressesTheFocusedOne) {
+  LineWindow* window = open("A = " + line("/a/") + "\n");
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  window->table()->setFocus();
+  ASSERT_TRUE(waitUntil([&] { return window->table()->hasFocus(); }));
+
+  QStringList walked;
+  for (int i = 0; i < 9; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+    walked << (button ? button->text() : QApplication::focusWidget() == window->table() ? QStringLiteral("表格")
+                                                                                       : QStringLiteral("?"));
+  }
+  EXPECT_EQ(walked, (QStringList{"添加…", "编辑…", "删除", "上移", "下移", "导入…", "导出…", "检测", "表格"}));
+  // The focused button is marked whatever the style draws.
+  EXPECT_TRUE(window->styleSheet().contains(QStringLiteral("QPushButton:focus")));
+
+  // Return on 添加… opens the dialog, whose texts are Chinese and whose buttons are 确定/取消.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(qobject_cast<QPushButton*>(QApplication::focusWidget())->text(), QStringLiteral("添加…"));
+  QStringList dialogTexts;
+  const bool opened = onModal<LineDialog>([&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); },
+                                          [&](LineDialog* dialog) {
+                                            dialogTexts = visibleTexts(dialog);
+                                            dialog->reject();
+                                          });
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(dialogTexts.contains(QStringLiteral("确定")) && dialogTexts.contains(QStringLiteral("取消")))
+      << dialogTexts.join(u'|').toStdString();
+
+  // F2 edits the selected personal line, Delete removes it, Escape closes the window.
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  window->table()->setFocus();
+  window->table()->selectRow(4);
+  EXPECT_TRUE(onModal<LineDialog>([&] { QTest::keyClick(window->table(), Qt::Key_F2); },
+                                  [](LineDialog* dialog) {
+                                    EXPECT_EQ(dialog->nameBox()->text(), QStringLiteral("A"));
+                                    dialog->reject();
+                                  }));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  window->table()->setFocus();
+  window->table()->selectRow(4);
+  QTest::keyClick(window->table(), Qt::Key_Delete);
+  EXPECT_TRUE(lists->personalLines.lines().empty());
+  QPointer<LineWindow> closing = window;
+  QTest::keyClick(window->table(), Qt::Key_Escape);
+  EXPECT_TRUE(waitUntil([&] { return closing.isNull(); }));
+}
+
+TEST_F(LineWindowTest, EveryTextOfTheWindowItsDialogAndItsBoxesIsChinese) {
+  LineWindow* window = open("# nothing yet\n");
+  QStringList texts = visibleTexts(window);
+  EXPECT_TRUE(texts.join(u'|').contains(QStringLiteral("{url}"))) << "the empty window shows the {url} form";
+
+  // The dialog with each kind of mistake, a button's name among them.
+  LineDialog dialog(window, Line{}, {"A"}, {"万能解析", "备用解析", "暂时停用", "全网解析"});
+  dialog.show();
+  for (const auto& [name, address] : std::vector<std::pair<QString, QString>>{
+           {"", ""}, {"#x", ""}, {"A", ""}, {"全网解析", "https://x.example.org/?v="}, {"新", "ftp://x.example.org/"},
+           {"新", "https://x.example.org/"}, {"新", "https://x.example.org/{url}/{url}"}, {"新", "https://x:99999/?v="}}) {
+    dialog.nameBox()->setText(name);
+    dialog.addressBox()->setText(address);
+    EXPECT_FALSE(dialog.okButton()->isEnabled()) << name.toStdString() << " " << address.toStdString();
+    texts << visibleTexts(&dialog);
+  }
+  dialog.nameBox()->setText(QStringLiteral("全网解析"));
+  EXPECT_TRUE(dialog.problemText().contains(QStringLiteral("播放按钮"))) << dialog.problemText().toStdString();
+  dialog.close();
+
+  // The boxes: the import's report, and a change that cannot be written.
+  const std::string source = folder.write("other.conf", "万能解析 = https://x.example.org/?v=\nbad\n");
+  texts << QString::fromStdString(window->importFrom(source));
+  EXPECT_TRUE(lists->personalLines.lines().empty()) << "a button's name is not imported";
+  texts << QString::fromStdString(window->removeLine(7).value_or("")) << QString::fromStdString(window->editLine(7, {}).value_or(""));
+
+  for (const QString& text : texts) EXPECT_FALSE(holdsEnglishWord(text)) << text.toStdString();
+}
+
+TEST_F(LineWindowTest, RememberedVerdictsShowAfterAStartAndACheckIsRemembered) {
+  const std::string a = line("/video/");
+  // A check of an earlier run, remembered.
+  PlayMemory memory;
+  ASSERT_FALSE(memory.noteVerdict(a, {LineVerdict{LineVerdictKind::Video}, 1, {}}));
+  LineWindow* window = open("甲 = " + a + "\n", std::move(memory));
+  EXPECT_EQ(window->verdictTextOf(QStringLiteral("甲")), QStringLiteral("有视频"));
+
+  QGuiApplication::clipboard()->setText(QStringLiteral("http://v.example.com/clip.html?id=7"));
+  lists->playMemory = PlayMemory();
+  window->checkButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return !window->findChild<LineCheck*>()->running(); }, 60000));
+  const LineRecord* record = lists->playMemory.line(a);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->verdict.kind, LineVerdictKind::Video);
+  EXPECT_GT(record->when, 1);
 }
 
 }  // namespace

@@ -61,7 +61,9 @@ class RequestFilter : public ::testing::Test {
     server.start();
     auto blocking = std::make_shared<zedade::RequestFilter>();
     blocking->hosts.add("localhost", HostList::User);
-    blocking->blockedPageHtml = BlockedPageHtml;
+    blocking->blockedPageHtml = [](std::string_view host, HostList list) {
+      return BlockedPageHtml(host, list, "/home/someone/.config/zedade/blocked-hosts.conf");
+    };
     filter = std::move(blocking);
   }
 
@@ -97,7 +99,9 @@ TEST_F(RequestFilter, ABlockedPageShowsTheProgramsPageNamingHostAndList) {
   QString html;
   browser.page()->toHtml([&](const QString& text) { html = text; });
   ASSERT_TRUE(waitUntil([&] { return !html.isEmpty(); }));
-  EXPECT_TRUE(html.contains(QStringLiteral("blocked-hosts.conf"))) << html.toStdString();
+  // The list's whole path and how to let the host through.
+  EXPECT_TRUE(html.contains(QStringLiteral("/home/someone/.config/zedade/blocked-hosts.conf"))) << html.toStdString();
+  EXPECT_TRUE(html.contains(QStringLiteral("要放行它，删去文件中的这一行"))) << html.toStdString();
   EXPECT_FALSE(received("/page.html"));
 }
 
