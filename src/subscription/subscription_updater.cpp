@@ -54,6 +54,7 @@ bool SubscriptionUpdater::update() {
         },
         Qt::QueuedConnection);
   });
+  emit roundStarted();
   return true;
 }
 

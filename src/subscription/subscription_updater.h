@@ -44,6 +44,7 @@ class SubscriptionUpdater final : public QObject {
   void setFetchOptions(const HttpOptions& options) { m_options = options; }
 
  signals:
+  void roundStarted();      // update() began a round
   void updated(int index);  // m_states[index] changed
   void roundFinished();     // every subscription of the round has been updated
 
