@@ -14,11 +14,6 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -68,18 +63,9 @@ struct Site {
   standin::MiniHttpServer server;
 };
 
-// A subscription whose server is down: a loopback port bound, then closed.
+// A subscription whose server is down: nothing listens on port 1.
 Subscription DownSubscription() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), length);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  const int port = ntohs(address.sin_port);
-  return {kName, "http://127.0.0.1:" + std::to_string(port) + standin::kStandinLinesPath, standin::kTestLinesPublicKey};
+  return {kName, std::string("http://127.0.0.1:1") + standin::kStandinLinesPath, standin::kTestLinesPublicKey};
 }
 
 class SubscriptionPanelTest : public ::testing::Test {
