@@ -73,6 +73,7 @@ TEST(SubscriptionStartDeathTest, AGoodListIsFetchedOnceTheWindowShowsAndItsLines
   testing::TempFolder copies;
   EXPECT_EXIT(runProgramAndExit(TellTheLineWindow, Subscribed(copies.path())), ::testing::ExitedWithCode(0),
               AllOf(HasSubstr("at start: 0 lines"), HasSubstr("subscriptions fetched; the main window showed"),
+                    Not(HasSubstr("the main window did not show")),
                     HasSubstr("/?url=\nline window: http://127.0.0.1:"), HasSubstr("/qqvip.php/?url=\n"),
                     HasSubstr("list: 序号 43，有效期至 2099-12-31"), HasSubstr("，成功\n"), ShutdownRanOnceOnUiThread()));
 }
@@ -92,6 +93,7 @@ TEST(SubscriptionStartDeathTest, AServerDownAtStartLeavesTheKeptCopyInUseAndIsSa
   EXPECT_EXIT(runProgramAndExit(TellTheLineWindow, Subscribed(copies.path(), "127.0.0.1:1")),
               ::testing::ExitedWithCode(0),
               AllOf(HasSubstr("at start: 2 lines"), HasSubstr("subscriptions fetched; the main window showed"),
+                    Not(HasSubstr("the main window did not show")),
                     HasSubstr("list: 序号 43"), HasSubstr("，失败：线路订阅「公共线路」的列表取不到（连不上或超时）"),
                     Not(HasSubstr("message box: 线路订阅")), ShutdownRanOnceOnUiThread()));
 }
