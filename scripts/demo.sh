@@ -7,6 +7,8 @@
 #
 #   scripts/demo.sh                       the announcement says the program is up to date
 #   ZEDADE_DEMO_VERSION=1.3 scripts/demo.sh   a newer version is announced (try the update)
+#   ZEDADE_DEMO_LINES=expired scripts/demo.sh  the subscribed line list is served as a hostile or
+#                                              stale server would (other-key, expired, older, garbage)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -20,7 +22,8 @@ port=18080
 # Unless told otherwise, the stand-in site announces the program's own version: up to date.
 announce=()
 [ -n "${ZEDADE_DEMO_VERSION:-}" ] && announce=(--announce-version "$ZEDADE_DEMO_VERSION")
-"$root/build/demo/tools/standin-site/zedade-standin" --port "$port" "${announce[@]}" &
+# The demo build subscribes to the site's signed line list (公共线路); it is served as asked.
+"$root/build/demo/tools/standin-site/zedade-standin" --port "$port" "${announce[@]}" --lines "${ZEDADE_DEMO_LINES:-normal}" &
 site=$!
 trap 'kill $site 2>/dev/null || true' EXIT
 for _ in $(seq 1 50); do

@@ -51,6 +51,7 @@ int Program::run() {
   });
 
   m_mainWindow = ui::MainWindow::Load([this](ui::MainWindow& window) { onMainWindowCreated(window); });
+  startSubscriptionUpdates();
 
   m_loopRunning = true;
   // A destruction requested before the loop began is carried out as the loop starts and ends it
@@ -107,6 +108,19 @@ void Program::onMainWindowCreated(ui::MainWindow& window) {
                        hooks);
   AttachSkin(kProgramSkin);
   GuardWindowTree(m_state->subclassTable, HandleOf(window.browser()));
+}
+
+// The subscribed lists are fetched once the announcement check is over and the main window shows,
+// from the message loop, off the UI thread: the window never waits for a list server. A window the
+// check closed (an invalid version) starts nothing.
+void Program::startSubscriptionUpdates() {
+  if (!m_lists.subscriptions || !m_mainWindow || m_mainWindow->destroyRequested()) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (m_lists.subscriptions) m_lists.subscriptions->updateEvery(kSubscriptionInterval);
+      },
+      Qt::QueuedConnection);
 }
 
 void Program::runUpdateDownloadWindow() {

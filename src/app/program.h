@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -39,6 +40,11 @@ class Program final : public QObject {
   const Addresses& addresses() const { return m_addresses; }
   ProgramState& state() { return *m_state; }
   ui::MainWindow* mainWindow() const;
+  // What was read at start; the line menus and the line window reach it through the bindings.
+  StartLists& lists() { return m_lists; }
+
+  // How often the subscribed line lists are fetched again while the program runs.
+  static constexpr std::chrono::hours kSubscriptionInterval{24};
 
   // Observers for tests: called as FreeGlobals runs (with how many times it has run).
   static void SetFreeGlobalsObserver(std::function<void(int runs)> observer);
@@ -49,6 +55,7 @@ class Program final : public QObject {
   void InitGlobals();
   void FreeGlobals();
   void onMainWindowCreated(ui::MainWindow& window);
+  void startSubscriptionUpdates();
   void runUpdateDownloadWindow();
   [[noreturn]] void endOnUiThread(int exitCode);
 

@@ -26,6 +26,7 @@
 #include "platform/atomic_file.h"
 #include "platform/clipboard.h"
 #include "playback/line_check.h"
+#include "playback/subscription_panel.h"
 #include "ui/keyboard.h"
 
 namespace zedade {
@@ -142,6 +143,11 @@ LineWindow::LineWindow(Context context) : m_context(std::move(context)) {
   });
   connect(m_check, &LineCheck::lineChecked, this, &LineWindow::onLineChecked);
   connect(m_check, &LineCheck::finished, this, &LineWindow::onCheckFinished);
+  m_subscriptions = new SubscriptionPanel(m_context.lists, m_check, this);
+  layout->insertWidget(2, m_subscriptions, 1);  // below the personal list and its empty hint
+  connect(m_subscriptions, &SubscriptionPanel::copyRequested, this, [this](const Line& line) {
+    if (auto problem = addLine(line)) showProblem(*problem);
+  });
 
   for (const Line& line : m_context.lists.buttonLines.all())
     m_rows.push_back({m_nextId++, line, true, rememberedVerdict(line.address), Row::Check::Idle});
@@ -405,6 +411,7 @@ void LineWindow::toggleCheck() {
     row.check = Row::Check::Waiting;
     items.push_back({row.id, LinePlayAddress(row.line.address, testAddress)});
   }
+  for (LineCheck::Item& item : m_subscriptions->checkItems(testAddress)) items.push_back(std::move(item));
   m_sortByVerdict = true;
   m_checkButton->setText(QStringLiteral("停止检测"));
   refreshTable();

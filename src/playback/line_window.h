@@ -21,6 +21,7 @@ class QTableWidget;
 namespace zedade {
 
 class LineCheck;
+class SubscriptionPanel;
 
 // The line window "线路管理": the buttons' own lines and the personal list in one table (name,
 // address, last check). The personal lines can be added, edited, removed, moved, imported from and
@@ -45,6 +46,7 @@ class LineWindow final : public QWidget {
 
   QTableWidget* table() const { return m_table; }
   QPushButton* checkButton() const { return m_checkButton; }
+  SubscriptionPanel* subscriptionPanel() const { return m_subscriptions; }
 
   // What the buttons do once their dialog is answered. Each gives why it failed, or nothing.
   std::optional<std::string> addLine(const Line& line);
@@ -100,6 +102,7 @@ class LineWindow final : public QWidget {
   QLabel* m_status = nullptr;
   QLabel* m_emptyHint = nullptr;  // what a line is and how to add one, while the personal list is empty
   LineCheck* m_check = nullptr;
+  SubscriptionPanel* m_subscriptions = nullptr;
   static inline QPointer<LineWindow> s_current;
 };
 

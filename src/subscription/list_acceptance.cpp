@@ -65,6 +65,10 @@ std::string TrustedCommentFor(const SignedFields& fields) {
   return std::string(kCommentPrefix) + std::to_string(fields.serial) + " " + DateText(fields.expiry);
 }
 
+std::string ExpiredText(const std::string& subscriptionName, const Date& expiry) {
+  return Quoted(subscriptionName) + "已过期（" + DateText(expiry) + "）";
+}
+
 ListCheck CheckSubscribedList(const ListCheckInput& input) {
   const std::string name = Quoted(input.subscriptionName);
   // The bounds come first: nothing over them is hashed or parsed.
@@ -87,7 +91,7 @@ ListCheck CheckSubscribedList(const ListCheckInput& input) {
   const std::optional<SignedFields> fields = ParseTrustedComment(verified.trustedComment);
   if (!fields) return Refused(Refusal::NotALinesComment, name + "的签名说明不是「zedade-lines 序号 日期」");
   if (fields->expiry < input.today) {
-    return Refused(Refusal::Expired, name + "已过期（" + DateText(fields->expiry) + "）");
+    return Refused(Refusal::Expired, ExpiredText(input.subscriptionName, fields->expiry));
   }
   const std::string hash = minisign::Prehash(input.list);
   if (input.last && fields->serial < input.last->serial) {

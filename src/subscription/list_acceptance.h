@@ -90,4 +90,7 @@ struct ListCheck {
 
 ListCheck CheckSubscribedList(const ListCheckInput& input);
 
+// Why a list of the subscription `subscriptionName` is not used after `expiry` (UTF-8, Chinese).
+std::string ExpiredText(const std::string& subscriptionName, const Date& expiry);
+
 }  // namespace zedade::subscription

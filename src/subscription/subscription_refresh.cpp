@@ -102,4 +102,13 @@ std::string StatusLine(const SubscriptionState& state) {
   return line + (state.lastProblem.empty() ? "，成功" : "，失败：" + state.lastProblem);
 }
 
+std::string ListLine(const SubscriptionState& state, const Date& today) {
+  if (!state.list) return state.copyProblem.empty() ? "还没有取得列表" : state.copyProblem + "，没有可用的线路";
+  const SignedFields& fields = state.list->fields;
+  std::string line = "序号 " + std::to_string(fields.serial);
+  line += fields.expiry < today ? "，已过期（" + DateText(fields.expiry) + "）" : "，有效期至 " + DateText(fields.expiry);
+  if (state.takenAt != 0) line += "，取得于 " + LocalTimeText(state.takenAt);
+  return line + "，" + std::to_string(state.list->lines.size()) + " 条线路";
+}
+
 }  // namespace zedade::subscription

@@ -38,6 +38,11 @@ SubscriptionState RefreshSubscription(const Subscription& subscription, const st
 // "上次更新：…，成功", or "尚未更新".
 std::string StatusLine(const SubscriptionState& state);
 
+// The line window's line for the list in use: "序号 43，有效期至 2027-01-31，取得于 2026-12-13 11:40，
+// 2 条线路"; when that date has passed by `today`, that it has expired; with no list, why the kept
+// copy is not used, or that none was taken yet.
+std::string ListLine(const SubscriptionState& state, const Date& today);
+
 // Today's date in UTC at `now` (seconds since the epoch).
 Date UtcDate(int64_t now);
 

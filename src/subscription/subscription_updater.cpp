@@ -1,5 +1,6 @@
 #include "subscription/subscription_updater.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace zedade::subscription {
@@ -20,6 +21,7 @@ SubscriptionUpdater::SubscriptionUpdater(std::vector<Subscription> subscriptions
     m_states.push_back(LoadSubscription(subscription, m_copyFolder, today));
   }
   connect(&m_timer, &QTimer::timeout, this, &SubscriptionUpdater::update);
+  connect(&m_expiryTimer, &QTimer::timeout, this, &SubscriptionUpdater::dropExpired);
 }
 
 SubscriptionUpdater::~SubscriptionUpdater() {
@@ -54,12 +56,26 @@ bool SubscriptionUpdater::update() {
         },
         Qt::QueuedConnection);
   });
+  emit roundStarted();
   return true;
 }
 
 void SubscriptionUpdater::updateEvery(std::chrono::milliseconds interval) {
   m_timer.start(interval);
+  m_expiryTimer.start(std::min<std::chrono::milliseconds>(interval, std::chrono::hours(1)));
   update();
+}
+
+void SubscriptionUpdater::dropExpired() {
+  const Date today = UtcDate(m_now());
+  for (size_t i = 0; i < m_states.size(); ++i) {
+    SubscriptionState& state = m_states[i];
+    if (!state.list || !(state.list->fields.expiry < today)) continue;
+    state.copyProblem = ExpiredText(state.subscription.name, state.list->fields.expiry);
+    state.list.reset();
+    state.takenAt = 0;
+    emit updated(static_cast<int>(i));
+  }
 }
 
 void SubscriptionUpdater::take(int index, SubscriptionState state) {

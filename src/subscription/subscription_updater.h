@@ -36,14 +36,18 @@ class SubscriptionUpdater final : public QObject {
   // Fetches every subscription off the UI thread; nothing while a round is under way. Returns
   // whether a round started.
   bool update();
-  // update() now and then every `interval` (24 h in the program) while the object lives.
+  // update() now and then every `interval` (24 h in the program) while the object lives; between
+  // updates a list whose date passes is dropped within the hour (dropExpired()).
   void updateEvery(std::chrono::milliseconds interval);
+  // Drops each list in use whose date has passed by now: it is no longer used, and says so.
+  void dropExpired();
   bool updating() const { return m_thread.joinable() && !m_roundDone; }
 
   // The fetches' limits; the defaults are SubscriptionFetchOptions().
   void setFetchOptions(const HttpOptions& options) { m_options = options; }
 
  signals:
+  void roundStarted();      // update() began a round
   void updated(int index);  // m_states[index] changed
   void roundFinished();     // every subscription of the round has been updated
 
@@ -55,6 +59,7 @@ class SubscriptionUpdater final : public QObject {
   Now m_now;
   HttpOptions m_options;
   QTimer m_timer;
+  QTimer m_expiryTimer;
   std::thread m_thread;
   std::atomic<bool> m_roundDone{true};
   std::atomic<bool> m_stopping{false};

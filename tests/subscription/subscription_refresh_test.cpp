@@ -166,3 +166,30 @@ TEST_F(RefreshTest, AgreesWithTheMinisignCommandBothWays) {
 
 }  // namespace
 }  // namespace zedade::subscription
+
+namespace zedade::subscription {
+namespace {
+
+// The line window's line for the list in use, for each kind of state.
+TEST(ListLineTest, SaysWhatListIsInUseOrWhyNone) {
+  SubscriptionState untaken;  // the time it was taken is not known: no "取得于"
+  untaken.list = AcceptedList{{43, {2027, 1, 31}}, "", {{"A", "https://a.example.org/?v=", {}}}, {}};
+  SubscriptionState spoilt;
+  spoilt.copyProblem = "线路订阅「公共线路」保存的副本已被改动或损坏，不再使用";
+  struct Case {
+    const char* what;
+    const SubscriptionState& state;
+    Date today;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"in use", untaken, {2027, 1, 31}, "序号 43，有效期至 2027-01-31，1 条线路"},
+      {"expired since it was taken", untaken, {2027, 2, 1}, "序号 43，已过期（2027-01-31），1 条线路"},
+      {"a spoilt copy", spoilt, {2027, 1, 1}, "线路订阅「公共线路」保存的副本已被改动或损坏，不再使用，没有可用的线路"},
+      {"nothing yet", SubscriptionState{}, {2027, 1, 1}, "还没有取得列表"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ListLine(c.state, c.today), c.said) << c.what;
+}
+
+}  // namespace
+}  // namespace zedade::subscription

@@ -94,3 +94,34 @@ TEST(SubscriptionUpdaterTest, ClosingDuringARoundEndsItAndDeliversNothing) {
 
 }  // namespace
 }  // namespace zedade::subscription
+
+namespace zedade::subscription {
+namespace {
+
+// A list taken while its date was ahead is dropped once the date has passed, without a fetch.
+TEST(SubscriptionUpdaterTest, AListWhoseDatePassesIsNoLongerUsed) {
+  standin::MiniHttpServer site;
+  standin::RegisterRoutes(site, {});
+  ASSERT_GT(site.listen(0), 0);
+  site.start();
+  TempFolder folder;
+  int64_t now = 4102358400;  // 2099-12-31, the stand-in list's last day
+  SubscriptionUpdater updater({On(site, "公共线路")}, folder.path(), [&now] { return now; });
+  QSignalSpy finished(&updater, &SubscriptionUpdater::roundFinished);
+  ASSERT_TRUE(updater.update());
+  ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
+  ASSERT_TRUE(updater.states()[0].list) << updater.states()[0].lastProblem;
+
+  QSignalSpy updated(&updater, &SubscriptionUpdater::updated);
+  updater.dropExpired();
+  EXPECT_TRUE(updater.states()[0].list) << "still its last day";
+  EXPECT_EQ(updated.count(), 0);
+  now += 24 * 3600;
+  updater.dropExpired();
+  EXPECT_FALSE(updater.states()[0].list);
+  EXPECT_EQ(updater.states()[0].copyProblem, "线路订阅「公共线路」已过期（2099-12-31）");
+  EXPECT_EQ(updated.count(), 1);
+}
+
+}  // namespace
+}  // namespace zedade::subscription

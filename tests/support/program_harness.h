@@ -39,6 +39,8 @@ inline auto ShutdownRanOnceOnUiThread() {
 struct ProgramRun {
   standin::SiteOptions site;                        // what the stand-in site announces
   std::function<void(Addresses&)> adjustAddresses;  // e.g. an unreachable announcement
+  // e.g. subscriptions; given the stand-in site's host:port
+  std::function<void(StartLists&, const std::string& hostPort)> adjustLists;
   std::deque<QMessageBox::StandardButton> answers;  // answers to the program's message boxes
   int answerLimit = -1;                             // boxes after this many stay open
 };
@@ -61,7 +63,9 @@ inline int runProgram(const std::function<void(Program&)>& scenario, const Progr
   watchShutdown();
   Addresses addresses = Addresses::onHost(site.hostPort());
   if (run.adjustAddresses) run.adjustAddresses(addresses);
-  Program program(addresses, StartLists(ButtonLinesOf(addresses)));
+  StartLists lists(ButtonLinesOf(addresses));
+  if (run.adjustLists) run.adjustLists(lists, site.hostPort());
+  Program program(addresses, std::move(lists));
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
     if (!program.mainWindow() || !program.mainWindow()->isVisible()) return;
