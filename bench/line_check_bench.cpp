@@ -11,9 +11,6 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "loopback_ports.h"
 #include "loopback_server.h"
 #include "playback/line_check.h"
 
@@ -30,25 +28,6 @@ namespace {
 
 using zedade::LineCheck;
 using zedade::LineVerdict;
-
-// A loopback socket: listening (connections wait in its backlog, never answered) or, closed right
-// away, a port that refuses.
-int loopbackSocket(bool listen, int* port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), length);
-  if (listen) ::listen(fd, 64);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  *port = ntohs(address.sin_port);
-  if (!listen) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
 
 struct Result {
   double seconds = 0;
@@ -112,10 +91,9 @@ int main(int argc, char** argv) {
     response.set_content(std::string(64, '\0'), "application/octet-stream");
   });
   server.start();
-  int refusedPort = 0;
-  loopbackSocket(false, &refusedPort);
-  int silentPort = 0;
-  const int silent = loopbackSocket(true, &silentPort);
+  const int refusedPort = zedade::testing::RefusedPort();
+  int silent = -1;
+  const int silentPort = zedade::testing::LoopbackPort(true, &silent);
   const std::string refused = "http://127.0.0.1:" + std::to_string(refusedPort) + "/?url=";
 
   std::vector<LineCheck::Item> refusedLines;

@@ -1,5 +1,6 @@
 #include "config/lines_file.h"
 
+#include <algorithm>
 #include <set>
 
 #include "config/line_address.h"
@@ -32,6 +33,16 @@ struct ScannedLine {
   std::optional<size_t> entry;  // index into LinesFile::lines
 };
 
+// A name may be long: a problem keeps it only as far as a message shows it (and a little more, so
+// that the message knows it was cut), not ending inside a character.
+std::string_view keptOfName(std::string_view name) {
+  if (name.size() <= kMaxShownKeyBytes) return name;
+  size_t end = std::min(name.size(), kMaxShownKeyBytes + 4);
+  while (end < name.size() && end > kMaxShownKeyBytes + 1 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
+    --end;
+  return name.substr(0, end);
+}
+
 // Splits the text into lines and takes the valid entries into `list`.
 std::vector<ScannedLine> scan(std::string_view text, LinesFile& list) {
   std::vector<ScannedLine> scanned;
@@ -50,9 +61,7 @@ std::vector<ScannedLine> scan(std::string_view text, LinesFile& list) {
 
     const auto report = [&](std::string_view key, std::string reason) {
       if (list.problems.size() < kMaxListedProblems) {
-        // A name may be long: it is kept only as far as a message shows it.
-        list.problems.push_back({list.file, lineNumber, std::string(key.substr(0, kMaxShownKeyBytes + 1)),
-                                 std::move(reason)});
+        list.problems.push_back({list.file, lineNumber, std::string(keptOfName(key)), std::move(reason)});
       } else {
         ++unlisted;
       }
@@ -89,38 +98,13 @@ std::vector<ScannedLine> scan(std::string_view text, LinesFile& list) {
   return scanned;
 }
 
-// A line's name as a problem shows it: at most kMaxShownKeyBytes, cut before a character rather than
-// inside it, control characters and bytes that are not UTF-8 as \xNN, "..." when cut.
-std::string shownName(std::string_view name) {
-  static const char kHex[] = "0123456789abcdef";
-  const bool cut = name.size() > kMaxShownKeyBytes;
-  if (cut) {
-    size_t end = kMaxShownKeyBytes;
-    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
-    name = name.substr(0, end);
-  }
-  const bool utf8 = isUtf8(name);
-  std::string out;
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte >= 0x20 && byte != 0x7f && (byte < 0x80 || utf8))) {
-      out += c;
-    } else {
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
-    }
-  }
-  if (cut) out += "...";
-  return out;
-}
-
 }  // namespace
 
 std::string LinesProblemMessage(const ConfigProblem& problem) {
   std::string message = "zedade: " + problem.file;
   if (problem.line > 0) message += ":" + std::to_string(problem.line);
-  if (!problem.key.empty()) message += ": " + shownName(problem.key);
+  // A name that is not UTF-8 is shown byte by byte.
+  if (!problem.key.empty()) message += ": " + PrintableText(problem.key, kMaxShownKeyBytes, isUtf8(problem.key));
   return message + ": " + problem.reason;
 }
 

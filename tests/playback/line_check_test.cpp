@@ -6,17 +6,13 @@
 #include <QApplication>
 #include <QWebEngineProfile>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "loopback_ports.h"
 #include "loopback_server.h"
 #include "platform/html_viewer.h"
 #include "playback/line_check.h"
@@ -25,20 +21,8 @@
 namespace zedade {
 namespace {
 
+using testing::RefusedPort;
 using testing::waitUntil;
-
-// A loopback port that nobody listens on: bound, then closed.
-int refusedPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), length);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
 
 // Pages that open pop-ups every way a page can without a person's click.
 constexpr char kPopupPage[] =
@@ -99,7 +83,7 @@ class LineCheckTest : public ::testing::Test {
 // One check of every kind of line, more lines than pages: each line gets its own verdict although
 // the pages go from line to line, whatever the line before left in them.
 TEST_F(LineCheckTest, EveryKindOfLineOnTheCheckPagesInTurn) {
-  const std::string refused = "http://127.0.0.1:" + std::to_string(refusedPort()) + "/?url=";
+  const std::string refused = "http://127.0.0.1:" + std::to_string(RefusedPort()) + "/?url=";
   struct Row {
     std::string address;
     const char* verdict;
