@@ -22,6 +22,7 @@
 
 #include "loopback_ports.h"
 #include "loopback_server.h"
+#include "platform/html_viewer.h"
 #include "playback/line_check.h"
 
 namespace {
@@ -140,5 +141,6 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   ::close(silent);
+  zedade::HtmlViewer::ReleaseSharedProfile();  // the pages the checks let go of, then the profile
   return 0;
 }
