@@ -1,8 +1,10 @@
 #include "config/lines_file.h"
 
+#include <algorithm>
 #include <set>
 
 #include "config/line_address.h"
+#include "config/user_config.h"
 #include "config/user_file.h"
 #include "platform/ascii.h"
 
@@ -31,6 +33,16 @@ struct ScannedLine {
   std::optional<size_t> entry;  // index into LinesFile::lines
 };
 
+// A name may be long: a problem keeps it only as far as a message shows it (and a little more, so
+// that the message knows it was cut), not ending inside a character.
+std::string_view keptOfName(std::string_view name) {
+  if (name.size() <= kMaxShownKeyBytes) return name;
+  size_t end = std::min(name.size(), kMaxShownKeyBytes + 4);
+  while (end < name.size() && end > kMaxShownKeyBytes + 1 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
+    --end;
+  return name.substr(0, end);
+}
+
 // Splits the text into lines and takes the valid entries into `list`.
 std::vector<ScannedLine> scan(std::string_view text, LinesFile& list) {
   std::vector<ScannedLine> scanned;
@@ -47,7 +59,7 @@ std::vector<ScannedLine> scan(std::string_view text, LinesFile& list) {
     if (line.empty() || line.front() == '#') continue;
 
     const auto report = [&](std::string_view key, std::string reason) {
-      list.addProblem({list.file, lineNumber, std::string(key), std::move(reason)});
+      list.addProblem({list.file, lineNumber, std::string(keptOfName(key)), std::move(reason)});
     };
     if (!isUtf8(line)) {
       report("", "the line is not UTF-8 text; it is skipped");
@@ -83,7 +95,8 @@ std::vector<ScannedLine> scan(std::string_view text, LinesFile& list) {
 std::string LinesProblemMessage(const ConfigProblem& problem) {
   std::string message = "zedade: " + problem.file;
   if (problem.line > 0) message += ":" + std::to_string(problem.line);
-  if (!problem.key.empty()) message += ": " + problem.key;
+  // A name that is not UTF-8 is shown byte by byte.
+  if (!problem.key.empty()) message += ": " + PrintableText(problem.key, kMaxShownKeyBytes, isUtf8(problem.key));
   return message + ": " + problem.reason;
 }
 

@@ -26,21 +26,7 @@ std::string lower(std::string_view text) {
 }
 
 std::string printable(std::string_view text, size_t maxBytes = std::string_view::npos) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string out;
-  const bool cut = text.size() > maxBytes;
-  for (char c : text.substr(0, maxBytes)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7f) {
-      out += c;
-    } else {
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
-    }
-  }
-  if (cut) out += "...";
-  return out;
+  return PrintableText(text, maxBytes, false);
 }
 
 std::string homeFromPasswordDatabase() {
@@ -212,6 +198,30 @@ void applyText(Configuration& configuration, std::string_view text) {
 }
 
 }  // namespace
+
+std::string PrintableText(std::string_view text, size_t maxBytes, bool keepUtf8) {
+  static const char kHex[] = "0123456789abcdef";
+  const bool cut = text.size() > maxBytes;
+  if (cut) {
+    size_t end = maxBytes;
+    // UTF-8 text is cut before a character, not inside it.
+    while (keepUtf8 && end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    text = text.substr(0, end);
+  }
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7f && (byte < 0x80 || keepUtf8)) {
+      out += c;
+    } else {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    }
+  }
+  if (cut) out += "...";
+  return out;
+}
 
 Configuration ConfigurationFromText(std::span<const SettingRow> rows, const std::string& name, std::string_view text) {
   Configuration configuration = builtIn(rows, name);

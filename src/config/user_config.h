@@ -94,6 +94,10 @@ Configuration ReadUserConfiguration();
 // outside printable ASCII in the key are shown as \xNN; a key longer than kMaxShownKeyBytes is cut
 // and ends in "...".
 std::string ProblemMessage(const ConfigProblem& problem);
+// `text` as a problem message shows it: bytes outside printable ASCII as \xNN (with `keepUtf8`,
+// valid UTF-8 text stays, only control characters are escaped), at most `maxBytes` of it, cut
+// before a character and ending in "..." when longer.
+std::string PrintableText(std::string_view text, size_t maxBytes = std::string_view::npos, bool keepUtf8 = false);
 constexpr size_t kMaxShownKeyBytes = 64;
 
 // The lines that report a configuration's problems (ProblemMessage of each).

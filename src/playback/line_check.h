@@ -13,11 +13,12 @@
 
 namespace zedade {
 
-// Checks parsing lines by loading each one's play address in a page of its own that nobody sees:
-// muted, off the record (the browsers' profile), held to the navigation rule, without pop-ups,
-// downloads or permissions. At most kAtOnce pages load at a time, each for at most its time limit. A
-// line plays when its page makes a media request; a page that opened waits a while for one.
-// Everything runs on the user-interface thread without blocking it.
+// Checks parsing lines by loading each one's play address in a page that nobody sees: muted, off
+// the record (the browsers' profile), held to the navigation rule, without pop-ups, downloads or
+// permissions. A check keeps kAtOnce pages, and a page whose load ended goes on to the next line, so
+// a line costs what its own load costs, not a page's start. A line is given at most its time limit.
+// It plays when its page makes a media request; a page that opened (or answered with a download)
+// waits a while for one. Everything runs on the user-interface thread without blocking it.
 class LineCheck final : public QObject {
   Q_OBJECT
 
@@ -46,9 +47,9 @@ class LineCheck final : public QObject {
   void start(std::vector<Item> items);
   // Stops every page; lines not finished get no verdict. Emits finished().
   void stop();
-  bool running() const { return !m_running.empty() || !m_waiting.empty(); }
-  // How many check pages exist at this moment.
-  int openPages() const { return static_cast<int>(m_running.size()); }
+  bool running() const;
+  // How many check pages are loading a line at this moment.
+  int openPages() const;
 
  signals:
   void lineStarted(int id);
@@ -56,14 +57,18 @@ class LineCheck final : public QObject {
   void finished();
 
  private:
-  struct Running;
+  struct Page;
+  Page& newPage();
   void startNext();
-  void finish(Running* which, LineVerdict verdict);
+  void startOn(Page& page, const Item& item);
+  void finish(Page& page, LineVerdict verdict);
+  void dropPage(Page& page);
+  void dropPages();
 
   std::shared_ptr<const RequestFilter> m_filter;
   Limits m_limits;
   std::deque<Item> m_waiting;
-  std::vector<std::unique_ptr<Running>> m_running;
+  std::vector<std::unique_ptr<Page>> m_pages;
 };
 
 }  // namespace zedade

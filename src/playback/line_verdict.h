@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace zedade {
 
@@ -12,12 +13,26 @@ enum class LineVerdictKind {
 };
 
 // Why a page did not open.
-enum class LoadFailure { None, NameNotFound, Refused, Tls, HttpStatus, TimedOut, Blocked, Other };
+enum class LoadFailure {
+  None,
+  NameNotFound,
+  Refused,
+  Tls,
+  HttpStatus,
+  TimedOut,
+  Blocked,
+  Other,  // any other network error: its text names it from the engine's error number
+  UnsafePort,
+  Reset,
+  Certificate,
+  TooManyRedirects,
+  Aborted,
+};
 
 struct LineVerdict {
   LineVerdictKind kind = LineVerdictKind::CannotOpen;
   LoadFailure failure = LoadFailure::None;
-  int code = 0;             // the HTTP status for HttpStatus, the engine's error number for Other
+  int code = 0;             // the HTTP status for HttpStatus, else the engine's network error number
   int blockedRequests = 0;  // requests of the page that the host filter stopped
 
   bool operator==(const LineVerdict&) const = default;
@@ -26,8 +41,11 @@ struct LineVerdict {
 // The verdict as the line window shows it (UTF-8): "有视频", "能打开，没有视频" or
 // "打不开：<reason>", followed by "（拦截 N 个请求）" when the filter stopped requests of the page.
 std::string VerdictText(const LineVerdict& verdict);
-// Why a page did not open, in a few words (UTF-8): "连接被拒绝", "HTTP 404", …
+// Why a page did not open, in a few words (UTF-8): "连接被拒绝", "HTTP 404", "服务器没有返回数据", …
+// never a bare number.
 std::string LoadFailureText(const LineVerdict& verdict);
+// The engine's name of a network error number ("ERR_EMPTY_RESPONSE"); empty for a number it does not use.
+std::string_view NetErrorName(int code);
 
 // The order of verdicts in the line window: working lines first, then pages without video, then
 // lines that do not open; a line not (yet) checked last.

@@ -83,7 +83,7 @@ constexpr std::array<std::pair<LineVerdictKind, std::string_view>, 3> kKindWords
     {LineVerdictKind::NoVideo, "no-video"},
     {LineVerdictKind::CannotOpen, "cannot-open"},
 }};
-constexpr std::array<std::pair<LoadFailure, std::string_view>, 8> kFailureWords{{
+constexpr std::array<std::pair<LoadFailure, std::string_view>, 13> kFailureWords{{
     {LoadFailure::None, "none"},
     {LoadFailure::NameNotFound, "no-host"},
     {LoadFailure::Refused, "refused"},
@@ -92,6 +92,11 @@ constexpr std::array<std::pair<LoadFailure, std::string_view>, 8> kFailureWords{
     {LoadFailure::TimedOut, "timed-out"},
     {LoadFailure::Blocked, "blocked"},
     {LoadFailure::Other, "other"},
+    {LoadFailure::UnsafePort, "unsafe-port"},
+    {LoadFailure::Reset, "reset"},
+    {LoadFailure::Certificate, "certificate"},
+    {LoadFailure::TooManyRedirects, "redirects"},
+    {LoadFailure::Aborted, "aborted"},
 }};
 
 template <typename Value, size_t N>

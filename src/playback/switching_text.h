@@ -12,7 +12,7 @@ namespace zedade {
 // What a browser says while a play moves along its lines (UTF-8): the line that failed and why,
 // the line tried next and its place in the row, e.g.
 // "线路「快线」打不开（连接被拒绝），换到「模板线路」（2/5）" or "线路「快线」没有视频，换到「模板线路」（3/5）".
-// `position` counts from 1.
+// `position` counts from 1. The names stand isolated and their control characters shown (ShownName).
 std::string SwitchingText(std::string_view failedLine, const LineVerdict& why, std::string_view nextLine,
                           size_t position, size_t count);
 // Once a line plays: "正在播放：模板线路".

@@ -184,6 +184,32 @@ TEST(LinesFile, ListsAtMostItsBoundOfProblemsAndCountsTheRest) {
             "zedade: lines.conf: … and " + std::to_string(80 - kMaxListedProblems) + " more problems");
 }
 
+// A problem names the line as the configuration's problems name a key: cut to a bound, control
+// characters shown as \xNN, a name cut inside a character not split.
+TEST(LinesFile, AProblemShowsALongOrOddNameCut) {
+  struct Row {
+    const char* name;
+    std::string text;
+    std::string shownKey;  // what the message shows between the line number and the reason
+  };
+  const std::string longName(10000, 'n');
+  const std::string han = "线";  // three bytes
+  std::string hans;
+  for (int i = 0; i < 30; ++i) hans += han;
+  const Row rows[] = {
+      {"long", longName + " = ftp://a.example.org/\n", std::string(kMaxShownKeyBytes, 'n') + "..."},
+      {"again", "x\x1b[31m = https://a.example.org/?v=\nx\x1b[31m = https://b.example.org/?v=\n", "x\\x1b[31m"},
+      {"cutInsideACharacter", "ab" + hans + " = ftp://a.example.org/\n", "ab" + hans.substr(0, 60) + "..."},
+  };
+  for (const Row& row : rows) {
+    const LinesFile list = LinesFromText("lines.conf", row.text);
+    ASSERT_EQ(list.problems.size(), 1u) << row.name;
+    const std::string message = LinesProblemMessage(list.problems[0]);
+    EXPECT_NE(message.find(": " + row.shownKey + ": "), std::string::npos) << row.name << ": " << message;
+    EXPECT_LT(message.size(), 300u) << row.name;
+  }
+}
+
 TEST(LinesFile, ReadsARealFileAndRefusesOneOverItsSizeOrUnreadable) {
   TempFolder folder;
   const LinesFile missing = ReadLinesFile(folder.file("none/lines.conf"));
@@ -351,11 +377,28 @@ TEST(LineVerdict, TextsAndOrderFromTheEnginesErrors) {
       {LoadErrorDomain::Dns, -105, "打不开：找不到主机"},
       {LoadErrorDomain::Connection, -105, "打不开：找不到主机"},
       {LoadErrorDomain::Connection, -102, "打不开：连接被拒绝"},
-      {LoadErrorDomain::Certificate, -202, "打不开：TLS 错误"},
+      {LoadErrorDomain::Certificate, -202, "打不开：证书无效"},
+      {LoadErrorDomain::Connection, -200, "打不开：证书无效"},
       {LoadErrorDomain::Connection, -107, "打不开：TLS 错误"},
       {LoadErrorDomain::HttpStatus, 404, "打不开：HTTP 404"},
       {LoadErrorDomain::Connection, -118, "打不开：超时"},
-      {LoadErrorDomain::Connection, -324, "打不开：网络错误 -324"},
+      {LoadErrorDomain::Connection, -324, "打不开：服务器没有返回数据"},
+      {LoadErrorDomain::Connection, -312, "打不开：端口不安全，不能连接"},
+      {LoadErrorDomain::Connection, -101, "打不开：连接被重置"},
+      {LoadErrorDomain::Connection, -100, "打不开：连接被重置"},
+      {LoadErrorDomain::Connection, -113, "打不开：TLS 错误"},
+      {LoadErrorDomain::Connection, -310, "打不开：重定向次数过多"},
+      {LoadErrorDomain::Connection, -20, "打不开：已拦截"},
+      {LoadErrorDomain::Internal, -10, "打不开：已拦截"},
+      {LoadErrorDomain::Connection, -3, "打不开：加载被中止"},
+      {LoadErrorDomain::Connection, -7, "打不开：超时"},
+      {LoadErrorDomain::Dns, -803, "打不开：找不到主机"},
+      {LoadErrorDomain::Connection, -802, "打不开：找不到主机"},
+      {LoadErrorDomain::Connection, -120, "打不开：连接错误 ERR_SOCKS_CONNECTION_FAILED"},
+      {LoadErrorDomain::Http, -337, "打不开：HTTP/2 协议错误"},
+      {LoadErrorDomain::Http, -373, "打不开：HTTP 错误 ERR_HTTP2_PUSHED_STREAM_NOT_AVAILABLE"},
+      {LoadErrorDomain::Internal, -13, "打不开：系统错误 ERR_OUT_OF_MEMORY"},
+      {LoadErrorDomain::Other, -999, "打不开：网络错误（代码 -999）"},
   };
   for (const Row& row : rows) {
     const LineVerdict verdict{LineVerdictKind::CannotOpen, FailureOfLoadError(row.domain, row.code), row.code};
@@ -370,6 +413,36 @@ TEST(LineVerdict, TextsAndOrderFromTheEnginesErrors) {
   EXPECT_LT(VerdictRank(&video), VerdictRank(&noVideo));
   EXPECT_LT(VerdictRank(&noVideo), VerdictRank(&timedOut));
   EXPECT_LT(VerdictRank(&timedOut), VerdictRank(nullptr));
+}
+
+// Every network error the engine reports for a failed load, by its number: the text names the
+// reason in words, never by the bare number.
+TEST(LineVerdict, EveryEngineErrorHasWords) {
+  const int engineErrors[] = {
+      -1, -2, -3, -4, -5, -6, -7, -8, -9, -10, -11, -12, -13, -14, -15, -16, -17, -18, -19, -20, -21, -22, -23,
+      -24, -25, -26, -27, -29, -30, -31, -32, -100, -101, -102, -103, -104, -105, -106, -107, -108, -109, -110,
+      -111, -112, -113, -114, -115, -116, -117, -118, -119, -120, -121, -122, -123, -124, -125, -126, -127, -129,
+      -130, -131, -133, -134, -135, -136, -137, -138, -139, -140, -141, -142, -145, -147, -148, -149, -150, -151,
+      -153, -154, -156, -159, -160, -161, -162, -163, -164, -166, -167, -168, -169, -170, -171, -172, -173, -174,
+      -176, -177, -178, -179, -180, -181, -200, -201, -202, -203, -204, -205, -206, -207, -208, -210, -211, -212,
+      -213, -214, -215, -217, -300, -301, -302, -303, -310, -311, -312, -320, -321, -322, -323, -324, -325, -327,
+      -328, -329, -330, -331, -332, -333, -334, -336, -337, -338, -339, -340, -341, -342, -343, -344, -345, -346,
+      -347, -348, -349, -350, -351, -352, -354, -355, -356, -357, -358, -360, -361, -362, -363, -364, -365, -366,
+      -367, -370, -371, -372, -373, -374, -375, -376, -377, -378, -379, -380, -400, -401, -402, -403, -404, -405,
+      -406, -407, -408, -409, -410, -411, -412, -413, -501, -502, -503, -504, -505, -506, -507, -601, -602, -603,
+      -604, -605, -606, -607, -701, -702, -703, -704, -705, -706, -707, -708, -709, -710, -712, -713, -714, -800,
+      -801, -802, -803, -804, -805, -806, -807, -808
+  };
+  for (const int code : engineErrors) {
+    EXPECT_FALSE(NetErrorName(code).empty()) << code;
+    for (const LoadErrorDomain domain : {LoadErrorDomain::Connection, LoadErrorDomain::Internal}) {
+      const LineVerdict verdict{LineVerdictKind::CannotOpen, FailureOfLoadError(domain, code), code};
+      const std::string text = LoadFailureText(verdict);
+      EXPECT_EQ(text.find(std::to_string(-code)), std::string::npos) << code << " " << text;
+      EXPECT_NE(text.find_first_not_of(" -0123456789"), std::string::npos) << code;
+    }
+  }
+  EXPECT_TRUE(NetErrorName(-28).empty()) << "a number the engine no longer uses";
 }
 
 }  // namespace

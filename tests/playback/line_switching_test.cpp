@@ -183,14 +183,22 @@ TEST(SwitchingDelay, IsCountedFromTheLoad) {
 
 // What the browser says at each step: the failed line with its reason, the next line and its place.
 TEST(SwitchingTexts, NameTheFailureTheNextLineAndItsPlace) {
+  // Each name stands isolated (U+2068 … U+2069), so it cannot turn the text beside it around.
+  const auto isolated = [](const std::string& name) { return "\u2068" + name + "\u2069"; };
   EXPECT_EQ(SwitchingText("快线", cannotOpen(LoadFailure::Refused, -102), "模板线路", 2, 5),
-            "线路「快线」打不开（连接被拒绝），换到「模板线路」（2/5）");
+            "线路「" + isolated("快线") + "」打不开（连接被拒绝），换到「" + isolated("模板线路") + "」（2/5）");
   EXPECT_EQ(SwitchingText("A", cannotOpen(LoadFailure::HttpStatus, 404), "B", 3, 3),
-            "线路「A」打不开（HTTP 404），换到「B」（3/3）");
+            "线路「" + isolated("A") + "」打不开（HTTP 404），换到「" + isolated("B") + "」（3/3）");
   EXPECT_EQ(SwitchingText("A", cannotOpen(LoadFailure::Blocked, -20), "B", 2, 4),
-            "线路「A」打不开（已拦截），换到「B」（2/4）");
-  EXPECT_EQ(SwitchingText("A", kNoVideo, "B", 4, 4), "线路「A」没有视频，换到「B」（4/4）");
-  EXPECT_EQ(PlayingText("模板线路"), "正在播放：模板线路");
+            "线路「" + isolated("A") + "」打不开（已拦截），换到「" + isolated("B") + "」（2/4）");
+  EXPECT_EQ(SwitchingText("A", kNoVideo, "B", 4, 4),
+            "线路「" + isolated("A") + "」没有视频，换到「" + isolated("B") + "」（4/4）");
+  EXPECT_EQ(PlayingText("模板线路"), "正在播放：" + isolated("模板线路"));
+  // An override or a new line in a name is shown, not obeyed.
+  const std::string spoof = SwitchingText("rtl\u202Eevil\nexe", kNoVideo, "\u2066B", 2, 3);
+  for (const char* obeyed : {"\u202E", "\n", "\u2066"}) EXPECT_EQ(spoof.find(obeyed), std::string::npos) << spoof;
+  EXPECT_NE(spoof.find("<U+202E>"), std::string::npos) << spoof;
+  EXPECT_EQ(PlayingText("a\u202Eb").find("\u202E"), std::string::npos);
   EXPECT_EQ(VerdictText(cannotOpen(LoadFailure::Refused, -102)), "打不开：连接被拒绝")
       << "the check's words are the same";
 }
