@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "config/line_address.h"
+#include "playback/line_list_edit.h"
 #include "platform/atomic_file.h"
 #include "platform/clipboard.h"
 #include "playback/line_check.h"
@@ -26,8 +27,6 @@ namespace zedade {
 namespace {
 
 QString qs(const std::string& utf8) { return QString::fromStdString(utf8); }
-
-constexpr char kNoSuchLine[] = "没有这条线路";
 
 QString checkText(bool builtIn, const std::optional<LineVerdict>& verdict, bool waiting, bool running) {
   if (running) return QStringLiteral("检测中…");
@@ -212,64 +211,37 @@ QString LineWindow::verdictTextOf(const QString& name) const {
   return {};
 }
 
-std::optional<std::string> LineWindow::addLine(const Line& line) {
-  std::vector<Line> lines = personalLines();
-  lines.push_back({line.name, line.address, std::nullopt});
-  return replacePersonal(lines);
+std::optional<std::string> LineWindow::applyEdit(const LinesEdit& edit) {
+  if (edit.problem) return edit.problem;
+  if (edit.lines == personalLines()) return std::nullopt;  // nothing moved: the file stays as it is
+  return replacePersonal(edit.lines);
 }
 
+std::optional<std::string> LineWindow::addLine(const Line& line) { return applyEdit(AddLine(personalLines(), line)); }
+
 std::optional<std::string> LineWindow::editLine(int personalIndex, const Line& line) {
-  std::vector<Line> lines = personalLines();
-  if (personalIndex < 0 || personalIndex >= static_cast<int>(lines.size())) return kNoSuchLine;
-  Line& edited = lines[static_cast<size_t>(personalIndex)];
-  edited.name = line.name;
-  edited.address = line.address;
-  return replacePersonal(lines);
+  return applyEdit(EditLine(personalLines(), personalIndex, line));
 }
 
 std::optional<std::string> LineWindow::removeLine(int personalIndex) {
-  std::vector<Line> lines = personalLines();
-  if (personalIndex < 0 || personalIndex >= static_cast<int>(lines.size())) return kNoSuchLine;
-  lines.erase(lines.begin() + personalIndex);
-  return replacePersonal(lines);
+  return applyEdit(RemoveLine(personalLines(), personalIndex));
 }
 
 std::optional<std::string> LineWindow::moveLine(int personalIndex, int by) {
-  std::vector<Line> lines = personalLines();
-  const int to = personalIndex + by;
-  if (personalIndex < 0 || personalIndex >= static_cast<int>(lines.size())) return kNoSuchLine;
-  if (to < 0 || to >= static_cast<int>(lines.size())) return std::nullopt;  // at the end already
-  std::swap(lines[static_cast<size_t>(personalIndex)], lines[static_cast<size_t>(to)]);
-  return replacePersonal(lines);
+  return applyEdit(MoveLine(personalLines(), personalIndex, by));
 }
 
 std::string LineWindow::importFrom(const std::string& path) {
   const LinesFile file = ReadLinesFile(path);
-  std::vector<Line> lines = personalLines();
-  int added = 0;
-  int sameName = 0;
-  for (const Line& line : file.lines) {
-    const bool taken = std::any_of(lines.begin(), lines.end(), [&](const Line& l) { return l.name == line.name; });
-    if (taken) {
-      ++sameName;
-      continue;
-    }
-    lines.push_back({line.name, line.address, std::nullopt});
-    ++added;
+  const LinesImport import = ImportLines(personalLines(), file.lines);
+  if (import.added > 0) {
+    if (auto problem = replacePersonal(import.lines)) return std::string("导入失败：").append(*problem);
   }
-  std::string report = "导入 " + std::to_string(added) + " 条线路";
-  if (sameName > 0) report += "；" + std::to_string(sameName) + " 条名称已有，未导入";
-  for (const std::string& problem : ProblemLines(file, LinesProblemMessage)) report.append("\n").append(problem);
-  if (added > 0) {
-    if (auto problem = replacePersonal(lines)) return std::string("导入失败：").append(*problem);
-  }
-  return report;
+  return ImportReport(import, ProblemLines(file, LinesProblemMessage));
 }
 
 std::optional<std::string> LineWindow::exportTo(const std::string& path) const {
-  std::vector<Line> lines = personalLines();
-  for (Line& line : lines) line.entry.reset();
-  return WriteFileAtomically(path, "# Zedade 线路\n" + LinesFileText("", lines));
+  return WriteFileAtomically(path, LinesExportText(personalLines()));
 }
 
 void LineWindow::showProblem(const std::string& problem) {
@@ -277,9 +249,7 @@ void LineWindow::showProblem(const std::string& problem) {
 }
 
 void LineWindow::onAdd() {
-  std::vector<std::string> names;
-  for (const Line& line : personalLines()) names.push_back(line.name);
-  LineDialog dialog(this, Line{}, names);
+  LineDialog dialog(this, Line{}, TakenNames(personalLines()));
   if (dialog.exec() != QDialog::Accepted) return;
   if (auto problem = addLine(dialog.line())) showProblem(*problem);
 }
@@ -288,11 +258,8 @@ void LineWindow::onEdit() {
   const std::optional<int> index = selectedPersonalIndex();
   if (!index) return;
   const std::vector<Line> lines = personalLines();
-  std::vector<std::string> names;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (static_cast<int>(i) != *index) names.push_back(lines[i].name);
-  }
-  LineDialog dialog(this, lines[static_cast<size_t>(*index)], names);
+  const auto at = static_cast<size_t>(*index);
+  LineDialog dialog(this, lines[at], TakenNames(lines, at));
   if (dialog.exec() != QDialog::Accepted) return;
   if (auto problem = editLine(*index, dialog.line())) showProblem(*problem);
 }
@@ -386,15 +353,7 @@ Line LineDialog::line() const {
 QString LineDialog::problemText() const { return m_problem->text(); }
 
 void LineDialog::check() {
-  const Line candidate = line();
-  std::optional<std::string> problem = ProblemWithLineName(candidate.name);
-  if (!problem && std::find(m_takenNames.begin(), m_takenNames.end(), candidate.name) != m_takenNames.end()) {
-    problem = std::string("已有同名的线路");
-  }
-  if (!problem) {
-    if (auto addressProblem = ProblemWithLineAddress(candidate.address))
-      problem = std::string("地址：").append(*addressProblem);
-  }
+  const std::optional<std::string> problem = ProblemWithNewLine(line(), m_takenNames);
   m_problem->setText(problem ? qs(*problem) : QString());
   m_ok->setEnabled(!problem);
 }

@@ -21,6 +21,7 @@ class QTableWidget;
 namespace zedade {
 
 class LineCheck;
+struct LinesEdit;
 
 // The line window "线路管理": the buttons' own lines and the personal list in one table (name,
 // address, last check). The personal lines can be added, edited, removed, moved, imported from and
@@ -71,6 +72,7 @@ class LineWindow final : public QWidget {
   };
 
   void reloadPersonal();
+  std::optional<std::string> applyEdit(const LinesEdit& edit);
   std::optional<std::string> replacePersonal(const std::vector<Line>& lines);
   std::vector<Line> personalLines() const;
   void refreshTable();
