@@ -1,14 +1,11 @@
 #include "playback/line_window.h"
 
 #include <QCloseEvent>
-#include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
@@ -22,6 +19,7 @@
 #include "platform/atomic_file.h"
 #include "platform/clipboard.h"
 #include "playback/line_check.h"
+#include "playback/line_dialog.h"
 
 namespace zedade {
 namespace {
@@ -321,41 +319,6 @@ void LineWindow::onCheckFinished() {
   for (Row& row : m_rows) row.check = Row::Check::Idle;  // stopped: the rest stay unchecked
   m_checkButton->setText(QStringLiteral("检测"));
   refreshTable();
-}
-
-LineDialog::LineDialog(QWidget* parent, const Line& line, std::vector<std::string> takenNames)
-    : QDialog(parent), m_takenNames(std::move(takenNames)), m_entry(line.entry) {
-  setWindowTitle(line.name.empty() ? QStringLiteral("添加线路") : QStringLiteral("编辑线路"));
-  m_name = new QLineEdit(qs(line.name), this);
-  m_address = new QLineEdit(qs(line.address), this);
-  m_address->setPlaceholderText(QStringLiteral("https://jx.example.org/?url= 或 含 {url} 的地址"));
-  m_address->setMinimumWidth(420);
-  m_problem = new QLabel(this);
-  m_problem->setWordWrap(true);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  m_ok = buttons->button(QDialogButtonBox::Ok);
-  auto* form = new QFormLayout(this);
-  form->addRow(QStringLiteral("名称"), m_name);
-  form->addRow(QStringLiteral("地址"), m_address);
-  form->addRow(m_problem);
-  form->addRow(buttons);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  connect(m_name, &QLineEdit::textChanged, this, &LineDialog::check);
-  connect(m_address, &QLineEdit::textChanged, this, &LineDialog::check);
-  check();
-}
-
-Line LineDialog::line() const {
-  return {m_name->text().trimmed().toStdString(), m_address->text().trimmed().toStdString(), m_entry};
-}
-
-QString LineDialog::problemText() const { return m_problem->text(); }
-
-void LineDialog::check() {
-  const std::optional<std::string> problem = ProblemWithNewLine(line(), m_takenNames);
-  m_problem->setText(problem ? qs(*problem) : QString());
-  m_ok->setEnabled(!problem);
 }
 
 }  // namespace zedade

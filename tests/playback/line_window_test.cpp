@@ -30,6 +30,7 @@
 #include "mini_http_server.h"
 #include "platform/html_viewer.h"
 #include "playback/line_check.h"
+#include "playback/line_dialog.h"
 #include "playback/line_window.h"
 #include "qt_wait.h"
 #include "raw_server.h"
