@@ -166,21 +166,27 @@ TEST_F(ExternalPlayer, EachArgumentArrivesWholeWithoutAShell) {
                            "Agent/1.0 (X11; $(id))"};
   ASSERT_TRUE(StartExternalPlayer(fakePlayer("player"), stream));
   ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(output); }));
-  EXPECT_EQ(recordedArguments(), ExternalPlayerArguments(stream));
   EXPECT_EQ(recordedArguments(),
-            (std::vector<std::string>{"--referrer=" + stream.page, "--user-agent=" + stream.userAgent,
-                                      "--force-window=immediate", "--", stream.url}));
+            (std::vector<std::string>{"--referrer=" + url("/page?x=1&y=\"2\""), "--user-agent=Agent/1.0 (X11; $(id))",
+                                      "--force-window=immediate", "--",
+                                      url("/a b;c$(touch " + pwned + ")'q\"`id`/v.m3u8")}));
   EXPECT_FALSE(std::filesystem::exists(pwned));
 }
 
 TEST_F(ExternalPlayer, ALocalStreamIsNeverHandedOver) {
-  const std::string player = fakePlayer("player");
+  // Each run of this player adds its last argument as a line to `calls`.
+  const std::string calls = folder.file("calls");
+  const std::string player =
+      folder.write("bin/counting-player", "#!/bin/sh\nfor a in \"$@\"; do last=$a; done\necho \"$last\" >> '" + calls + "'\n");
+  ::chmod(player.c_str(), 0755);
   MessageBoxAnswerer answerer;
   for (const char* address : {"file:///etc/passwd", "data:video/mp4;base64,AAAA", "blob:http://127.0.0.1/1234"}) {
     EXPECT_FALSE(StartExternalPlayer(player, {address, url("/video.html"), "Agent"})) << address;
   }
-  testing::pumpEvents(300);
-  EXPECT_FALSE(std::filesystem::exists(output));
+  // A web stream started after them is the only one the player is given.
+  ASSERT_TRUE(StartExternalPlayer(player, {url("/v.m3u8"), url("/video.html"), "Agent"}));
+  ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(calls); }));
+  EXPECT_EQ(ReadWholeFile(calls), url("/v.m3u8") + "\n");
   EXPECT_TRUE(answerer.seen().empty());
 }
 
@@ -228,7 +234,8 @@ TEST_F(ExternalPlayer, APlayerPathWithSpacesRuns) {
   const MediaStream stream{url("/v.m3u8"), url("/video.html"), "Agent"};
   ASSERT_TRUE(StartExternalPlayer(fakePlayer("My Player/my player"), stream));
   ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(output); }));
-  EXPECT_EQ(recordedArguments(), ExternalPlayerArguments(stream));
+  EXPECT_EQ(recordedArguments(), (std::vector<std::string>{"--referrer=" + url("/video.html"), "--user-agent=Agent",
+                                                            "--force-window=immediate", "--", url("/v.m3u8")}));
 }
 
 // The line menu's two entries follow the button's browser.
