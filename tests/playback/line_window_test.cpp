@@ -1,7 +1,7 @@
 // The line window against real files and real pages: changes to the personal list are written to
 // its file at once, with its comments kept; import and export; and the check, whose verdicts come
 // from loopback pages that start a media request, show no media, refuse, answer 404 or never
-// answer (ended at the check's time limit), at most two pages at a time, stoppable.
+// answer (ended at the check's time limit, shortened here), at most two pages at a time, stoppable.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -22,6 +22,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -210,9 +211,7 @@ TEST_F(LineWindowTest, CheckShowsEachVerdictAsItArrivesWorkingLinesFirst) {
   QGuiApplication::clipboard()->setText(QStringLiteral("http://v.example.com/clip.html?id=7"));
   LineCheck* check = window->findChild<LineCheck*>();
   ASSERT_NE(check, nullptr);
-  // The program's own limits: with short ones (6 s and 3 s) this test passes, but the process then
-  // aborts now and then as it exits (a heap fault found when an engine thread ends), not yet explained.
-  const LineCheck::Limits limits;
+  const LineCheck::Limits limits{std::chrono::seconds(6), std::chrono::seconds(3)};
   check->setLimits(limits);
 
   QElapsedTimer clock;
