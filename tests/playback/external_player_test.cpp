@@ -17,13 +17,12 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 
 #include "app/bindings.h"
 #include "config_test_support.h"
 #include "message_box_answerer.h"
-#include "mini_http_server.h"
+#include "page_server.h"
 #include "platform/html_viewer.h"
 #include "platform/request_watch.h"
 #include "playback/external_player.h"
@@ -92,7 +91,7 @@ QVariant Evaluate(QWebEnginePage* page, const QString& script) {
 class ExternalPlayer : public ::testing::Test {
  protected:
   void SetUp() override {
-    server.handle([](const standin::MiniHttpServer::Request& request, standin::MiniHttpServer::Response& response) {
+    ASSERT_TRUE(server.start([](const standin::MiniHttpServer::Request& request, standin::MiniHttpServer::Response& response) {
       if (request.path == "/video.html") {
         response.body = "<video src='/media/clip.mp4' preload='auto' muted></video>";
       } else if (request.path == "/script.html") {
@@ -112,12 +111,10 @@ class ExternalPlayer : public ::testing::Test {
         response.body = std::string(64, '\0');
       }
       return true;
-    });
-    ASSERT_GT(server.listen(0), 0);
-    server.start();
+    }));
   }
 
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(server.port()) + path; }
+  std::string url(const std::string& path) const { return server.url(path); }
 
   // A player that writes each of its arguments, NUL-terminated, to `output`.
   std::string fakePlayer(const std::string& name) {
@@ -138,7 +135,7 @@ class ExternalPlayer : public ::testing::Test {
     return arguments;
   }
 
-  standin::MiniHttpServer server;
+  testing::PageServer server;
   TempFolder folder;
   std::string output = folder.file("arguments");
 };

@@ -24,11 +24,10 @@
 
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include "config_test_support.h"
-#include "mini_http_server.h"
+#include "page_server.h"
 #include "platform/html_viewer.h"
 #include "playback/line_check.h"
 #include "playback/line_dialog.h"
@@ -66,11 +65,7 @@ QStringList column(const QTableWidget& table, int c) {
 class LineWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    server.setLogger([this](const standin::MiniHttpServer::Request& request) {
-      std::lock_guard lock(mutex);
-      targets.push_back(request.target);
-    });
-    server.handle([this](const standin::MiniHttpServer::Request& request, standin::MiniHttpServer::Response& response) {
+    ASSERT_TRUE(server.start([this](const standin::MiniHttpServer::Request& request, standin::MiniHttpServer::Response& response) {
       if (request.path == "/video/") {
         response.body = "<video src='/media/clip.mp4' preload='auto' muted></video>";
       } else if (request.path == "/fetch/") {
@@ -99,9 +94,7 @@ class LineWindowTest : public ::testing::Test {
         response.body = "<p>a page without video</p>";
       }
       return true;
-    });
-    ASSERT_GT(server.listen(0), 0);
-    server.start();
+    }));
     path = folder.file("zedade/lines.conf");
   }
   void TearDown() override {
@@ -126,17 +119,12 @@ class LineWindowTest : public ::testing::Test {
     return window;
   }
 
-  std::vector<std::string> received() {
-    std::lock_guard lock(mutex);
-    return targets;
-  }
+  std::vector<std::string> received() const { return server.targets(); }
 
-  standin::MiniHttpServer server;
+  testing::PageServer server;
   TempFolder folder;
   std::string path;
   std::optional<StartLists> lists;
-  std::mutex mutex;
-  std::vector<std::string> targets;
 };
 
 TEST_F(LineWindowTest, EachChangeIsWrittenAtOnceKeepingTheComments) {
