@@ -253,10 +253,15 @@ TEST_F(HostilePages, PagesReachTheWebOnly) {
       if (!c.webNavigation) {  // (a page that leaves at once has no counter left to read)
         ASSERT_TRUE(waitUntil([&] { return evaluate(view, "window.clicks") == QStringLiteral("1"); }));
       }
-      pumpEvents(500);
-    } else {
-      pumpEvents(500);
     }
+    // What must not follow: the page left for another (but where a redirect is the case), a request
+    // to the leak address, a program asked to open the address.
+    EXPECT_TRUE(staysFalse(
+        [&] {
+          return (!c.webNavigation && view->url().toString().toStdString() != url) || !received("/leak/").empty() ||
+                 external.calls > 0;
+        },
+        500));
     if (c.webNavigation) {
       EXPECT_TRUE(waitUntil([&] { return !received("/redirect-to-local").empty(); }));
       pumpEvents(500);
