@@ -120,12 +120,22 @@ TEST_F(RunningCopyTest, ASecondStartRaisesTheRunningCopyAndEnds) {
   EXPECT_EQ(next.start(nullptr), Start::Running);
 }
 
+// Two copies with runtime folders of their own (two users, say) both run, and a later start in
+// each folder raises that folder's copy, not the other.
 TEST_F(RunningCopyTest, CopiesWithTheirOwnRuntimeFoldersRunSideBySide) {
   QTemporaryDir otherRuntime;
+  const QString otherSocket = otherRuntime.filePath(QStringLiteral("zedade-_0.socket"));
+  std::vector<QByteArray> firstRaised;
+  std::vector<QByteArray> otherRaised;
   RunningCopy first(socketPath());
-  ASSERT_EQ(first.start(nullptr), Start::Running);
-  RunningCopy other(otherRuntime.filePath(QStringLiteral("zedade-_0.socket")));
-  EXPECT_EQ(other.start(nullptr), Start::Running);
+  ASSERT_EQ(first.start([&](const QByteArray& token) { firstRaised.push_back(token); }), Start::Running);
+  RunningCopy other(otherSocket);
+  ASSERT_EQ(other.start([&](const QByteArray& token) { otherRaised.push_back(token); }), Start::Running);
+
+  EXPECT_EQ(secondStart(socketPath(), "first"), Start::Raised);
+  EXPECT_EQ(secondStart(otherSocket, "other"), Start::Raised);
+  EXPECT_EQ(firstRaised, std::vector<QByteArray>{"first"});
+  EXPECT_EQ(otherRaised, std::vector<QByteArray>{"other"});
 }
 
 TEST_F(RunningCopyTest, ASocketLeftByAKilledCopyDoesNotKeepTheProgramFromStarting) {

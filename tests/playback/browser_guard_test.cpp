@@ -21,6 +21,7 @@ namespace {
 
 using testing::LoopbackServer;
 using testing::pumpEvents;
+using testing::staysFalse;
 using testing::waitUntil;
 
 // Every page the parsing service gives records the mouse and menu events it sees.
@@ -203,7 +204,7 @@ TEST_F(BrowserGuard, ScriptPopupWithoutStatusTextIsRefusedAndThePageStays) {
   ASSERT_TRUE(browser->statusText().empty());
   browser->page()->runJavaScript(QStringLiteral("window.open('/v/8.html'); fetch('/sync');"));
   ASSERT_TRUE(waitUntil([&] { return received("/sync"); }));
-  pumpEvents(500);
+  EXPECT_TRUE(staysFalse([&] { return received("/v/8.html") || popupCount() > 0; }, 500));
   EXPECT_FALSE(received("/v/8.html"));
   EXPECT_EQ(browser->address(), before);
   EXPECT_EQ(popupCount(), 0);

@@ -17,13 +17,12 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 
 #include "app/bindings.h"
 #include "config_test_support.h"
 #include "message_box_answerer.h"
-#include "mini_http_server.h"
+#include "page_server.h"
 #include "platform/html_viewer.h"
 #include "platform/request_watch.h"
 #include "playback/external_player.h"
@@ -92,7 +91,7 @@ QVariant Evaluate(QWebEnginePage* page, const QString& script) {
 class ExternalPlayer : public ::testing::Test {
  protected:
   void SetUp() override {
-    server.handle([](const standin::MiniHttpServer::Request& request, standin::MiniHttpServer::Response& response) {
+    ASSERT_TRUE(server.start([](const standin::MiniHttpServer::Request& request, standin::MiniHttpServer::Response& response) {
       if (request.path == "/video.html") {
         response.body = "<video src='/media/clip.mp4' preload='auto' muted></video>";
       } else if (request.path == "/script.html") {
@@ -112,12 +111,10 @@ class ExternalPlayer : public ::testing::Test {
         response.body = std::string(64, '\0');
       }
       return true;
-    });
-    ASSERT_GT(server.listen(0), 0);
-    server.start();
+    }));
   }
 
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(server.port()) + path; }
+  std::string url(const std::string& path) const { return server.url(path); }
 
   // A player that writes each of its arguments, NUL-terminated, to `output`.
   std::string fakePlayer(const std::string& name) {
@@ -138,7 +135,7 @@ class ExternalPlayer : public ::testing::Test {
     return arguments;
   }
 
-  standin::MiniHttpServer server;
+  testing::PageServer server;
   TempFolder folder;
   std::string output = folder.file("arguments");
 };
@@ -166,21 +163,27 @@ TEST_F(ExternalPlayer, EachArgumentArrivesWholeWithoutAShell) {
                            "Agent/1.0 (X11; $(id))"};
   ASSERT_TRUE(StartExternalPlayer(fakePlayer("player"), stream));
   ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(output); }));
-  EXPECT_EQ(recordedArguments(), ExternalPlayerArguments(stream));
   EXPECT_EQ(recordedArguments(),
-            (std::vector<std::string>{"--referrer=" + stream.page, "--user-agent=" + stream.userAgent,
-                                      "--force-window=immediate", "--", stream.url}));
+            (std::vector<std::string>{"--referrer=" + url("/page?x=1&y=\"2\""), "--user-agent=Agent/1.0 (X11; $(id))",
+                                      "--force-window=immediate", "--",
+                                      url("/a b;c$(touch " + pwned + ")'q\"`id`/v.m3u8")}));
   EXPECT_FALSE(std::filesystem::exists(pwned));
 }
 
 TEST_F(ExternalPlayer, ALocalStreamIsNeverHandedOver) {
-  const std::string player = fakePlayer("player");
+  // Each run of this player adds its last argument as a line to `calls`.
+  const std::string calls = folder.file("calls");
+  const std::string player =
+      folder.write("bin/counting-player", "#!/bin/sh\nfor a in \"$@\"; do last=$a; done\necho \"$last\" >> '" + calls + "'\n");
+  ::chmod(player.c_str(), 0755);
   MessageBoxAnswerer answerer;
   for (const char* address : {"file:///etc/passwd", "data:video/mp4;base64,AAAA", "blob:http://127.0.0.1/1234"}) {
     EXPECT_FALSE(StartExternalPlayer(player, {address, url("/video.html"), "Agent"})) << address;
   }
-  testing::pumpEvents(300);
-  EXPECT_FALSE(std::filesystem::exists(output));
+  // A web stream started after them is the only one the player is given.
+  ASSERT_TRUE(StartExternalPlayer(player, {url("/v.m3u8"), url("/video.html"), "Agent"}));
+  ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(calls); }));
+  EXPECT_EQ(ReadWholeFile(calls), url("/v.m3u8") + "\n");
   EXPECT_TRUE(answerer.seen().empty());
 }
 
@@ -228,7 +231,8 @@ TEST_F(ExternalPlayer, APlayerPathWithSpacesRuns) {
   const MediaStream stream{url("/v.m3u8"), url("/video.html"), "Agent"};
   ASSERT_TRUE(StartExternalPlayer(fakePlayer("My Player/my player"), stream));
   ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(output); }));
-  EXPECT_EQ(recordedArguments(), ExternalPlayerArguments(stream));
+  EXPECT_EQ(recordedArguments(), (std::vector<std::string>{"--referrer=" + url("/video.html"), "--user-agent=Agent",
+                                                            "--force-window=immediate", "--", url("/v.m3u8")}));
 }
 
 // The line menu's two entries follow the button's browser.

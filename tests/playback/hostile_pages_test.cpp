@@ -31,6 +31,7 @@ namespace {
 
 using testing::LoopbackServer;
 using testing::pumpEvents;
+using testing::staysFalse;
 using testing::waitUntil;
 
 constexpr char kCustomScheme[] = "zedade-test";
@@ -252,10 +253,15 @@ TEST_F(HostilePages, PagesReachTheWebOnly) {
       if (!c.webNavigation) {  // (a page that leaves at once has no counter left to read)
         ASSERT_TRUE(waitUntil([&] { return evaluate(view, "window.clicks") == QStringLiteral("1"); }));
       }
-      pumpEvents(500);
-    } else {
-      pumpEvents(500);
     }
+    // What must not follow: the page left for another (but where a redirect is the case), a request
+    // to the leak address, a program asked to open the address.
+    EXPECT_TRUE(staysFalse(
+        [&] {
+          return (!c.webNavigation && view->url().toString().toStdString() != url) || !received("/leak/").empty() ||
+                 external.calls > 0;
+        },
+        500));
     if (c.webNavigation) {
       EXPECT_TRUE(waitUntil([&] { return !received("/redirect-to-local").empty(); }));
       pumpEvents(500);
@@ -305,7 +311,7 @@ TEST_F(HostilePages, ProgramSetsNoAddressOutsideTheWeb) {
     EXPECT_FALSE(view->setAddress(address));
   }
   EXPECT_EQ(refused.size(), std::size(outside));
-  pumpEvents(500);
+  EXPECT_TRUE(staysFalse([&] { return !received("/leak/").empty() || external.calls > 0; }, 500));
   expectPageStays(view, start);
   EXPECT_TRUE(received("/leak/").empty());
   EXPECT_EQ(external.calls, 0);
@@ -331,8 +337,8 @@ TEST_F(HostilePages, DownloadLinkWritesNothing) {
     EXPECT_TRUE(waitUntil([&] {
       return !requests.front() || requests.front()->state() == QWebEngineDownloadRequest::DownloadCancelled;
     }));
-    pumpEvents(500);
-    EXPECT_TRUE(QDir(downloads).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    EXPECT_TRUE(staysFalse(
+        [&] { return !QDir(downloads).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty(); }, 500));
     expectPageStays(view, url);
   }
   QObject::disconnect(connection);
@@ -353,7 +359,7 @@ TEST_F(HostilePages, PopupsWithoutAUserGestureAreRefused) {
   HtmlViewer* view = fullParseBrowser();
   load(view, server.url("/page/opener"));
   ASSERT_TRUE(waitUntil([&] { return !received("/done").empty(); }));
-  pumpEvents(500);
+  EXPECT_TRUE(staysFalse([&] { return !popups().empty() || !received("/v/").empty(); }, 500));
   EXPECT_TRUE(popups().empty());
   EXPECT_TRUE(received("/v/").empty());
 }
@@ -367,8 +373,7 @@ TEST_F(HostilePages, AtMostFourPopupsAreOpenAtOnce) {
   for (int click = 1; click <= 8; ++click) {
     QTest::mouseClick(renderWidget(view), Qt::LeftButton, {}, QPoint(200, 200));
     ASSERT_TRUE(waitUntil([&] { return evaluate(view, "window.clicks") == QString::number(click); }));
-    pumpEvents(100);
-    EXPECT_LE(popups().size(), 4u);
+    EXPECT_TRUE(staysFalse([&] { return popups().size() > 4u; }, 100));
   }
   EXPECT_TRUE(waitUntil([&] { return popups().size() == 4u; }));
   EXPECT_GT(refused, 0);
@@ -378,8 +383,7 @@ TEST_F(HostilePages, AtMostFourPopupsAreOpenAtOnce) {
   EXPECT_TRUE(waitUntil([&] { return popups().size() == 3u; }));
   QTest::mouseClick(renderWidget(view), Qt::LeftButton, {}, QPoint(200, 200));
   EXPECT_TRUE(waitUntil([&] { return popups().size() == 4u; }));
-  pumpEvents(300);
-  EXPECT_EQ(popups().size(), 4u);
+  EXPECT_TRUE(staysFalse([&] { return popups().size() > 4u; }, 300));
 }
 
 TEST_F(HostilePages, PopupOfAPopupKeepsTheProfileAndTheRules) {
@@ -391,8 +395,8 @@ TEST_F(HostilePages, PopupOfAPopupKeepsTheProfileAndTheRules) {
   ASSERT_TRUE(waitUntil([&] { return popups().size() == 1u; }));
   HtmlViewer* popup = popups().front();
   ASSERT_TRUE(waitUntil([&] { return evaluate(popup, "window.clicks") == QStringLiteral("0"); }));
-  pumpEvents(500);
-  EXPECT_TRUE(received("/v/unasked.html").empty());  // a pop-up's script needs a gesture too
+  // A pop-up's script needs a gesture too.
+  EXPECT_TRUE(staysFalse([&] { return !received("/v/unasked.html").empty() || popups().size() > 1u; }, 500));
   EXPECT_EQ(popups().size(), 1u);
 
   QTest::mouseClick(renderWidget(popup), Qt::LeftButton, {}, QPoint(200, 200));
@@ -406,7 +410,7 @@ TEST_F(HostilePages, PopupOfAPopupKeepsTheProfileAndTheRules) {
   evaluate(second, "window.keep = 'same document'");
   const QUrl before = second->url();
   evaluate(second, ("location = '" + localUrl() + "'").c_str());
-  pumpEvents(500);
+  EXPECT_TRUE(staysFalse([&] { return second->url() != before || !received("/leak/").empty(); }, 500));
   EXPECT_EQ(second->url(), before);
   EXPECT_EQ(evaluate(second, "window.keep"), QStringLiteral("same document"));
   EXPECT_TRUE(received("/leak/").empty());
@@ -417,8 +421,7 @@ TEST_F(HostilePages, PopupOfAPopupKeepsTheProfileAndTheRules) {
     pumpEvents(200);
   }
   EXPECT_TRUE(waitUntil([&] { return popups().size() == 4u; }));
-  pumpEvents(300);
-  EXPECT_EQ(popups().size(), 4u);
+  EXPECT_TRUE(staysFalse([&] { return popups().size() > 4u; }, 300));
 }
 
 // A page that asks whether to leave it, once a person has touched it (the browser asks only then),
@@ -461,8 +464,7 @@ TEST_F(HostilePages, NoBrowserOpensAContextMenuByAnyRoute) {
       // The page saw the request (so it reached the browser), and yet no menu opened.
       EXPECT_TRUE(waitUntil([&] { return evaluate(view, "window.menus") == QString::number(menus + 1); }));
       menus = evaluate(view, "window.menus").toInt();
-      pumpEvents(300);
-      EXPECT_FALSE(menuOpen());
+      EXPECT_TRUE(staysFalse([&] { return menuOpen(); }, 300));
       for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (qobject_cast<QMenu*>(widget)) widget->close();
       }

@@ -1,7 +1,7 @@
 // The line window against real files and real pages: changes to the personal list are written to
 // its file at once, with its comments kept; import and export; and the check, whose verdicts come
 // from loopback pages that start a media request, show no media, refuse, answer 404 or never
-// answer (ended at the check's time limit), at most two pages at a time, stoppable.
+// answer (ended at the check's time limit, shortened here), at most two pages at a time, stoppable.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -27,12 +27,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include "config_test_support.h"
-#include "mini_http_server.h"
+#include "page_server.h"
 #include "platform/html_viewer.h"
 #include "playback/line_check.h"
 #include "playback/line_window.h"
@@ -69,11 +69,7 @@ QStringList column(const QTableWidget& table, int c) {
 class LineWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    server.setLogger([this](const standin::MiniHttpServer::Request& request) {
-      std::lock_guard lock(mutex);
-      targets.push_back(request.target);
-    });
-    server.handle([this](const standin::MiniHttpServer::Request& request, standin::MiniHttpServer::Response& response) {
+    ASSERT_TRUE(server.start([this](const standin::MiniHttpServer::Request& request, standin::MiniHttpServer::Response& response) {
       if (request.path == "/video/") {
         response.body = "<video src='/media/clip.mp4' preload='auto' muted></video>";
       } else if (request.path == "/fetch/") {
@@ -102,9 +98,7 @@ class LineWindowTest : public ::testing::Test {
         response.body = "<p>a page without video</p>";
       }
       return true;
-    });
-    ASSERT_GT(server.listen(0), 0);
-    server.start();
+    }));
     path = folder.file("zedade/lines.conf");
   }
   void TearDown() override {
@@ -130,17 +124,12 @@ class LineWindowTest : public ::testing::Test {
     return window;
   }
 
-  std::vector<std::string> received() {
-    std::lock_guard lock(mutex);
-    return targets;
-  }
+  std::vector<std::string> received() const { return server.targets(); }
 
-  standin::MiniHttpServer server;
+  testing::PageServer server;
   TempFolder folder;
   std::string path;
   std::optional<StartLists> lists;
-  std::mutex mutex;
-  std::vector<std::string> targets;
 };
 
 TEST_F(LineWindowTest, EachChangeIsWrittenAtOnceKeepingTheComments) {
@@ -215,9 +204,7 @@ TEST_F(LineWindowTest, CheckShowsEachVerdictAsItArrivesWorkingLinesFirst) {
   QGuiApplication::clipboard()->setText(QStringLiteral("http://v.example.com/clip.html?id=7"));
   LineCheck* check = window->findChild<LineCheck*>();
   ASSERT_NE(check, nullptr);
-  // The program's own limits: with short ones (6 s and 3 s) this test passes, but the process then
-  // aborts now and then as it exits (a heap fault found when an engine thread ends), not yet explained.
-  const LineCheck::Limits limits;
+  const LineCheck::Limits limits{std::chrono::seconds(6), std::chrono::seconds(3)};
   check->setLimits(limits);
 
   QElapsedTimer clock;

@@ -6,12 +6,10 @@
 #include <QTest>
 #include <QWebEnginePage>
 
-#include <algorithm>
 #include <memory>
-#include <mutex>
 
 #include "config/blocked_hosts.h"
-#include "mini_http_server.h"
+#include "page_server.h"
 #include "platform/host_filter.h"
 #include "platform/html_viewer.h"
 #include "platform/request_watch.h"
@@ -26,11 +24,7 @@ using testing::waitUntil;
 class RequestFilter : public ::testing::Test {
  protected:
   void SetUp() override {
-    server.setLogger([this](const standin::MiniHttpServer::Request& request) {
-      std::lock_guard lock(mutex);
-      targets.push_back(request.target);
-    });
-    server.handle([this](const standin::MiniHttpServer::Request& request, standin::MiniHttpServer::Response& response) {
+    ASSERT_TRUE(server.start([this](const standin::MiniHttpServer::Request& request, standin::MiniHttpServer::Response& response) {
       if (request.path == "/with-ad.html") {
         response.body = "<video src='/media/clip.mp4' preload='auto' muted></video><img src='http://ad.localhost:" +
                         std::to_string(server.port()) + "/ad.png'><img src='/ok.png'>";
@@ -56,9 +50,7 @@ class RequestFilter : public ::testing::Test {
         response.body = std::string(64, '\0');
       }
       return true;
-    });
-    ASSERT_GT(server.listen(0), 0);
-    server.start();
+    }));
     auto blocking = std::make_shared<zedade::RequestFilter>();
     blocking->hosts.add("localhost", HostList::User);
     blocking->blockedPageHtml = [](std::string_view host, HostList list) {
@@ -68,17 +60,12 @@ class RequestFilter : public ::testing::Test {
   }
 
   std::string url(const std::string& path, const std::string& host = "127.0.0.1") const {
-    return "http://" + host + ":" + std::to_string(server.port()) + path;
+    return server.url(path, host);
   }
-  bool received(const std::string& target) {
-    std::lock_guard lock(mutex);
-    return std::find(targets.begin(), targets.end(), target) != targets.end();
-  }
+  bool received(const std::string& target) const { return server.received(target); }
 
-  standin::MiniHttpServer server;
+  testing::PageServer server;
   std::shared_ptr<const zedade::RequestFilter> filter;  // the type, not this fixture
-  std::mutex mutex;
-  std::vector<std::string> targets;
 };
 
 TEST_F(RequestFilter, ABlockedImageIsNeverRequested) {

@@ -88,8 +88,7 @@ TEST(SubscriptionUpdaterTest, ClosingDuringARoundEndsItAndDeliversNothing) {
     QObject::connect(&updater, &SubscriptionUpdater::updated, [&] { ++delivered; });
     ASSERT_TRUE(updater.update());
   }
-  testing::pumpEvents(200);
-  EXPECT_EQ(delivered, 0);
+  EXPECT_TRUE(testing::staysFalse([&] { return delivered > 0; }, 200));
 }
 
 }  // namespace

@@ -20,6 +20,10 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 15
   return true;
 }
 
+// Runs the event loop for `ms` while the condition stays false, stopping as soon as it holds: what
+// must not happen fails at once when it does. Returns whether it stayed false.
+inline bool staysFalse(const std::function<bool()>& condition, int ms) { return !waitUntil(condition, ms); }
+
 // Lets the event loop run for a while.
 inline void pumpEvents(int ms) {
   QDeadlineTimer deadline(ms);
