@@ -52,6 +52,7 @@ int Program::run() {
 
   m_mainWindow = ui::MainWindow::Load([this](ui::MainWindow& window) { onMainWindowCreated(window); });
   startSubscriptionUpdates();
+  showLineMenuHintOnce();
 
   m_loopRunning = true;
   // A destruction requested before the loop began is carried out as the loop starts and ends it
@@ -121,6 +122,16 @@ void Program::startSubscriptionUpdates() {
         if (m_lists.subscriptions) m_lists.subscriptions->updateEvery(kSubscriptionInterval);
       },
       Qt::QueuedConnection);
+}
+
+// Where the line menu is, said once (the first start that shows the main window) over the main
+// browser's lower edge, where the switching says its steps too: no box to answer.
+void Program::showLineMenuHintOnce() {
+  if (!m_mainWindow || m_mainWindow->destroyRequested() || m_lists.playMemory.menuHintShown()) return;
+  m_mainWindow->browser()->showNotice(QStringLiteral("右键点击播放按钮可以换线路、管理线路"), std::chrono::seconds(15));
+  if (auto problem = m_lists.playMemory.noteMenuHintShown()) {
+    std::fprintf(stderr, "zedade: the state folder cannot be written: %s\n", problem->c_str());
+  }
 }
 
 void Program::runUpdateDownloadWindow() {

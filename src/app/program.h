@@ -56,6 +56,7 @@ class Program final : public QObject {
   void FreeGlobals();
   void onMainWindowCreated(ui::MainWindow& window);
   void startSubscriptionUpdates();
+  void showLineMenuHintOnce();
   void runUpdateDownloadWindow();
   [[noreturn]] void endOnUiThread(int exitCode);
 

@@ -244,7 +244,12 @@ PlayMemory PlayMemory::Read(std::string folder, bool keepHistory) {
   }
   readEntries(memory.path(kChoicesFile), memory.m_problems, [&](std::string_view line) {
     const auto f = fields(line, 2);
-    if (!f || (*f)[0] != "auto_switch" || ((*f)[1] != "on" && (*f)[1] != "off")) return false;
+    if (!f) return false;
+    if ((*f)[0] == "menu_hint" && (*f)[1] == "shown") {
+      memory.m_menuHintShown = true;
+      return true;
+    }
+    if ((*f)[0] != "auto_switch" || ((*f)[1] != "on" && (*f)[1] != "off")) return false;
     memory.m_autoSwitch = (*f)[1] == "on";
     return true;
   });
@@ -369,9 +374,20 @@ std::optional<std::string> PlayMemory::clearHistory() {
 
 std::optional<std::string> PlayMemory::setAutoSwitch(bool on) {
   m_autoSwitch = on;
+  return writeChoices();
+}
+
+std::optional<std::string> PlayMemory::noteMenuHintShown() {
+  m_menuHintShown = true;
+  return writeChoices();
+}
+
+std::optional<std::string> PlayMemory::writeChoices() {
   if (m_folder.empty()) return std::nullopt;
-  return WriteFileAtomically(path(kChoicesFile),
-                             std::string("# zedade: the person's choices\nauto_switch\t") + (on ? "on" : "off") + "\n");
+  std::string text = "# zedade: the person's choices\n";
+  if (m_autoSwitch) text.append("auto_switch\t").append(*m_autoSwitch ? "on" : "off").append("\n");
+  if (m_menuHintShown) text.append("menu_hint\tshown\n");
+  return WriteFileAtomically(path(kChoicesFile), text);
 }
 
 }  // namespace zedade

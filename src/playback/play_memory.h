@@ -67,7 +67,7 @@ std::string SiteOf(std::string_view pageAddress);
 //   site-lines:     when, site (SiteOf), the address of the line that last played it
 //   play-history:   when, played (yes | no), time to media, line address, page address, page title;
 //                   the last kMaxPlayHistory plays
-//   choices:        "auto_switch", on | off
+//   choices:        "auto_switch", on | off; "menu_hint", shown
 // A file holds at most kMaxStateFileBytes: the oldest entries are dropped first. A line that is not
 // an entry is dropped and the file reported once; the file keeps it until the next change rewrites
 // it whole.
@@ -99,6 +99,8 @@ class PlayMemory {
   uint64_t revision() const { return m_revision; }
   // The person's choice of switching by itself; none when never made.
   std::optional<bool> autoSwitch() const { return m_autoSwitch; }
+  // Whether the hint where the line menu is has been shown (once, at a first start).
+  bool menuHintShown() const { return m_menuHintShown; }
 
   // Each change writes the files it touches; it gives why a write failed, or nothing. What was
   // changed stays in memory either way.
@@ -110,6 +112,7 @@ class PlayMemory {
   std::optional<std::string> notePlay(const PlayEntry& play, const LineVerdict& verdict);
   std::optional<std::string> clearHistory();
   std::optional<std::string> setAutoSwitch(bool on);
+  std::optional<std::string> noteMenuHintShown();
 
  private:
   struct SiteRecord {
@@ -120,6 +123,7 @@ class PlayMemory {
   std::optional<std::string> writeLines();
   std::optional<std::string> writeSites();
   std::optional<std::string> writeHistory();
+  std::optional<std::string> writeChoices();
   std::string path(const char* name) const;
 
   std::string m_folder;
@@ -129,6 +133,7 @@ class PlayMemory {
   std::map<std::string, SiteRecord, std::less<>> m_sites;
   std::deque<PlayEntry> m_history;
   std::optional<bool> m_autoSwitch;
+  bool m_menuHintShown = false;
   uint64_t m_revision = NextRevision();
 };
 

@@ -180,8 +180,8 @@ void SwitchingController::handle(const LineSwitching::Step& step) {
     case Kind::NextLine: {
       m_deadline.stop();
       const LineSwitching::Try& failed = m_switching->tries().back();
-      m_browser.showNotice(QString::fromStdString(SwitchingText(ShownName(rowLine(failed.line).name), failed.verdict,
-                                                                ShownName(rowLine(step.line).name), step.line + 1,
+      m_browser.showNotice(QString::fromStdString(SwitchingText(rowLine(failed.line).name, failed.verdict,
+                                                                rowLine(step.line).name, step.line + 1,
                                                                 m_rowSize)));
       // Not inside the engine's own signal: the next line loads once it is done.
       QTimer::singleShot(0, this, [this, generation = m_generation] {
@@ -192,7 +192,7 @@ void SwitchingController::handle(const LineSwitching::Step& step) {
     case Kind::Played:
       m_deadline.stop();
       if (step.line > 0) {
-        m_browser.showNotice(QString::fromStdString(PlayingText(ShownName(rowLine(step.line).name))), kPlayingTextTime);
+        m_browser.showNotice(QString::fromStdString(PlayingText(rowLine(step.line).name)), kPlayingTextTime);
       }
       emit finished(true);
       break;

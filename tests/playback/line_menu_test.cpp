@@ -107,6 +107,7 @@ class LineMenuTest : public ::testing::Test {
       if (std::string_view(button) != ownName) entries << lineText(button);
     }
     return entries + QStringList{QStringLiteral("---"),
+                                 QStringLiteral("自动换线"),
                                  QStringLiteral("下一条线路\tF8"),
                                  QStringLiteral("上一条线路\tShift+F8"),
                                  QStringLiteral("最近播放"),

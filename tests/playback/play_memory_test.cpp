@@ -33,9 +33,13 @@ TEST(PlayMemory, EveryChangeIsWrittenAndReadBackAtTheNextStart) {
                             {LineVerdictKind::NoVideo, LoadFailure::None, 0}),
             std::nullopt);
 
+  EXPECT_FALSE(PlayMemory::Read(state, true).menuHintShown());
+  ASSERT_EQ(memory.noteMenuHintShown(), std::nullopt);
+
   const PlayMemory again = PlayMemory::Read(state, true);
   EXPECT_TRUE(again.problems().empty()) << again.problems().front().reason;
-  EXPECT_EQ(again.autoSwitch(), std::optional<bool>(false));
+  EXPECT_EQ(again.autoSwitch(), std::optional<bool>(false)) << "the hint's note keeps the choice";
+  EXPECT_TRUE(again.menuHintShown());
   ASSERT_EQ(again.lines().size(), 2u);
   EXPECT_EQ(*again.line("http://b.example/{url}"), (LineRecord{kVideo, kNow, 1400ms}));
   // The later play replaced the check's verdict; a failure keeps no time to media.
