@@ -105,7 +105,7 @@ zedade::StartLists readStartLists(const zedade::Addresses& addresses, const zeda
   problems.add(lists.playMemory.problems(), zedade::LinesProblemMessage);
   const zedade::SubscriptionsFile subscriptions =
       zedade::ReadSubscriptionsFile(subscriptionsPath, zedade::BuiltInSubscription(addresses));
-  problems.add(subscriptions.problems, zedade::LinesProblemMessage);
+  problems.add(subscriptions, zedade::LinesProblemMessage);
   if (!subscriptions.subscriptions.empty()) {
     lists.subscriptions = std::make_unique<zedade::subscription::SubscriptionUpdater>(
         subscriptions.subscriptions, zedade::subscription::CopyFolder());

@@ -40,7 +40,6 @@ SubscriptionsFile SubscriptionsFromText(const std::string& name, std::string_vie
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   std::set<std::string, std::less<>> names;
   if (builtIn) names.insert(builtIn->name);
-  size_t unlisted = 0;
   int lineNumber = 0;
   while (!text.empty()) {
     ++lineNumber;
@@ -49,11 +48,7 @@ SubscriptionsFile SubscriptionsFromText(const std::string& name, std::string_vie
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     if (line.empty() || line.front() == '#') continue;
     const auto report = [&](std::string_view key, std::string reason) {
-      if (file.problems.size() < kMaxListedProblems) {
-        file.problems.push_back({name, lineNumber, std::string(key), std::move(reason) + "; the line is skipped"});
-      } else {
-        ++unlisted;
-      }
+      file.addProblem({name, lineNumber, std::string(key), std::move(reason) + "; the line is skipped"});
     };
     const size_t equals = line.find('=');
     if (equals == std::string_view::npos) {
@@ -78,7 +73,6 @@ SubscriptionsFile SubscriptionsFromText(const std::string& name, std::string_vie
       file.subscriptions.push_back({std::string(subscriptionName), std::string(address), std::string(key)});
     }
   }
-  if (unlisted > 0) file.problems.push_back({name, 0, "", std::to_string(unlisted) + " more problems are not listed"});
   return file;
 }
 

@@ -26,11 +26,9 @@ struct Subscription {
 // "name = <address> <minisign public key line>" a line, '#' comments, UTF-8. A bad line is a
 // problem (file, line, name, reason) and is skipped: a bad address or key, a name given again (the
 // built-in subscription's name included), more than kMaxSubscriptions in all.
-struct SubscriptionsFile {
-  std::string file;
+struct SubscriptionsFile : FileProblems {  // its problems: bad lines, each skipped
   ConfigFileState state = ConfigFileState::NotFound;
   std::vector<Subscription> subscriptions;  // every one in use: the built-in one first, then the file's
-  std::vector<ConfigProblem> problems;  // at most kMaxListedProblems and a count
 };
 
 inline constexpr size_t kMaxSubscriptions = 8;

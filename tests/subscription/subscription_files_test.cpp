@@ -76,8 +76,8 @@ TEST(SubscriptionsFileTest, ReadsWithinItsBoundAndListsABoundedNumberOfProblems)
   std::string junk;
   for (int i = 0; i < 30; ++i) junk += "junk\n";
   const SubscriptionsFile many = ReadSubscriptionsFile(folder.write("junk.conf", junk));
-  ASSERT_EQ(many.problems.size(), kMaxListedProblems + 1);
-  EXPECT_EQ(many.problems.back().reason, "10 more problems are not listed");
+  EXPECT_EQ(many.problems.size(), kMaxListedProblems);
+  EXPECT_EQ(many.unlistedProblems, 10u);
   EXPECT_TRUE(many.subscriptions.empty());
 }
 
