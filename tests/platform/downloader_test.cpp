@@ -978,8 +978,11 @@ TEST(DownloaderTest, StartsOverOnceWhenRangesStopOrTheFileChanges) {
     std::atomic<int> answers{0};
     std::atomic<int> fromFirstByte{0};  // the second request from byte 0 is the start-over's
     RawServer server([&](int fd, const std::string& request) {
+      // A part connection dropped at the start-over may reach this server without having asked
+      // anything: it is no answer and no request from the first byte.
+      if (request.find("\r\n\r\n") == std::string::npos) return;
       const int n = ++answers;
-      const bool startingOver = FirstByteAsked(request) == 0 && ++fromFirstByte == 2;
+      const bool startingOver = request.find("Range: bytes=0-\r\n") != std::string::npos && ++fromFirstByte == 2;
       const std::string etag = c.etagChangesAlways ? std::to_string(n) : (c.etagChangesOnce && n > 1) ? "b" : "a";
       const std::string etagHeader = "ETag: \"" + etag + "\"\r\n";
       if (n > 1 && !c.rangesAfterFirst) {
