@@ -1,14 +1,11 @@
 #include "playback/line_window.h"
 
 #include <QCloseEvent>
-#include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
@@ -26,6 +23,8 @@
 #include "platform/atomic_file.h"
 #include "platform/clipboard.h"
 #include "playback/line_check.h"
+#include "playback/line_dialog.h"
+#include "playback/line_list_edit.h"
 #include "playback/subscription_panel.h"
 #include "ui/keyboard.h"
 
@@ -33,8 +32,6 @@ namespace zedade {
 namespace {
 
 QString qs(const std::string& utf8) { return QString::fromStdString(utf8); }
-
-constexpr char kNoSuchLine[] = "没有这条线路";
 
 // A focused button shows it whatever the desktop's style draws.
 constexpr char kFocusMark[] = "QPushButton:focus { border: 2px solid palette(highlight); border-radius: 3px; padding: 3px 8px; }";
@@ -274,68 +271,40 @@ QString LineWindow::verdictTextOf(const QString& name) const {
   return {};
 }
 
+// A change of the personal list, written when it changes anything.
+std::optional<std::string> LineWindow::apply(const LinesEdit& edit) {
+  if (edit.problem) return edit.problem;
+  if (edit.lines == personalLines()) return std::nullopt;  // a move at either end, say
+  return replacePersonal(edit.lines);
+}
+
 std::optional<std::string> LineWindow::addLine(const Line& line) {
-  std::vector<Line> lines = personalLines();
-  lines.push_back({line.name, line.address, std::nullopt});
-  return replacePersonal(lines);
+  return apply(AddLine(personalLines(), line, buttonNames()));
 }
 
 std::optional<std::string> LineWindow::editLine(int personalIndex, const Line& line) {
-  std::vector<Line> lines = personalLines();
-  if (personalIndex < 0 || personalIndex >= static_cast<int>(lines.size())) return kNoSuchLine;
-  Line& edited = lines[static_cast<size_t>(personalIndex)];
-  edited.name = line.name;
-  edited.address = line.address;
-  return replacePersonal(lines);
+  return apply(EditLine(personalLines(), personalIndex, line, buttonNames()));
 }
 
 std::optional<std::string> LineWindow::removeLine(int personalIndex) {
-  std::vector<Line> lines = personalLines();
-  if (personalIndex < 0 || personalIndex >= static_cast<int>(lines.size())) return kNoSuchLine;
-  lines.erase(lines.begin() + personalIndex);
-  return replacePersonal(lines);
+  return apply(RemoveLine(personalLines(), personalIndex));
 }
 
 std::optional<std::string> LineWindow::moveLine(int personalIndex, int by) {
-  std::vector<Line> lines = personalLines();
-  const int to = personalIndex + by;
-  if (personalIndex < 0 || personalIndex >= static_cast<int>(lines.size())) return kNoSuchLine;
-  if (to < 0 || to >= static_cast<int>(lines.size())) return std::nullopt;  // at the end already
-  std::swap(lines[static_cast<size_t>(personalIndex)], lines[static_cast<size_t>(to)]);
-  return replacePersonal(lines);
+  return apply(MoveLine(personalLines(), personalIndex, by));
 }
 
 std::string LineWindow::importFrom(const std::string& path) {
   const LinesFile file = ReadLinesFile(path);
-  std::vector<Line> lines = personalLines();
-  const std::vector<std::string> reserved = buttonNames();
-  int added = 0;
-  int sameName = 0;
-  for (const Line& line : file.lines) {
-    const bool taken = std::any_of(lines.begin(), lines.end(), [&](const Line& l) { return l.name == line.name; }) ||
-                       std::find(reserved.begin(), reserved.end(), line.name) != reserved.end();
-    if (taken) {
-      ++sameName;
-      continue;
-    }
-    lines.push_back({line.name, line.address, std::nullopt});
-    ++added;
+  const LinesImport import = ImportLines(personalLines(), file.lines, buttonNames());
+  if (import.added > 0) {
+    if (auto problem = replacePersonal(import.lines)) return std::string("导入失败：").append(*problem);
   }
-  std::string report = "导入 " + std::to_string(added) + " 条线路";
-  if (sameName > 0) report += "；" + std::to_string(sameName) + " 条名称已有，未导入";
-  for (const std::string& problem : ShownProblems(file.file, file.problems, file.unlistedProblems)) {
-    report.append("\n").append(problem);
-  }
-  if (added > 0) {
-    if (auto problem = replacePersonal(lines)) return std::string("导入失败：").append(*problem);
-  }
-  return report;
+  return ImportReport(import, ShownProblems(file.file, file.problems, file.unlistedProblems));
 }
 
 std::optional<std::string> LineWindow::exportTo(const std::string& path) const {
-  std::vector<Line> lines = personalLines();
-  for (Line& line : lines) line.entry.reset();
-  return WriteFileAtomically(path, "# Zedade 线路\n" + LinesFileText("", lines));
+  return WriteFileAtomically(path, LinesExportText(personalLines()));
 }
 
 void LineWindow::showProblem(const std::string& problem) { showBox(this, QMessageBox::Warning, qs(problem)); }
@@ -349,9 +318,7 @@ std::vector<std::string> LineWindow::buttonNames() const {
 }
 
 void LineWindow::onAdd() {
-  std::vector<std::string> names;
-  for (const Line& line : personalLines()) names.push_back(line.name);
-  LineDialog dialog(this, Line{}, names, buttonNames());
+  LineDialog dialog(this, Line{}, NamesOf(personalLines()), buttonNames());
   if (dialog.exec() != QDialog::Accepted) return;
   if (auto problem = addLine(dialog.line())) showProblem(*problem);
 }
@@ -360,11 +327,8 @@ void LineWindow::onEdit() {
   const std::optional<int> index = selectedPersonalIndex();
   if (!index) return;
   const std::vector<Line> lines = personalLines();
-  std::vector<std::string> names;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (static_cast<int>(i) != *index) names.push_back(lines[i].name);
-  }
-  LineDialog dialog(this, lines[static_cast<size_t>(*index)], names, buttonNames());
+  const auto at = static_cast<size_t>(*index);
+  LineDialog dialog(this, lines[at], NamesOf(lines, at), buttonNames());
   if (dialog.exec() != QDialog::Accepted) return;
   if (auto problem = editLine(*index, dialog.line())) showProblem(*problem);
 }
@@ -432,57 +396,6 @@ void LineWindow::onCheckFinished() {
   for (Row& row : m_rows) row.check = Row::Check::Idle;  // stopped: the rest stay unchecked
   m_checkButton->setText(QStringLiteral("检测"));
   refreshTable();
-}
-
-LineDialog::LineDialog(QWidget* parent, const Line& line, std::vector<std::string> takenNames,
-                       std::vector<std::string> buttonNames)
-    : QDialog(parent), m_takenNames(std::move(takenNames)), m_buttonNames(std::move(buttonNames)), m_entry(line.entry) {
-  setWindowTitle(line.name.empty() ? QStringLiteral("添加线路") : QStringLiteral("编辑线路"));
-  m_name = new QLineEdit(qs(line.name), this);
-  m_address = new QLineEdit(qs(line.address), this);
-  m_address->setPlaceholderText(QStringLiteral("https://jx.example.org/?url= 或 含 {url} 的地址"));
-  m_address->setMinimumWidth(420);
-  m_problem = new QLabel(this);
-  m_problem->setWordWrap(true);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  m_ok = buttons->button(QDialogButtonBox::Ok);
-  m_ok->setText(QStringLiteral("确定"));
-  buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
-  auto* form = new QFormLayout(this);
-  form->addRow(QStringLiteral("名称"), m_name);
-  form->addRow(QStringLiteral("地址"), m_address);
-  form->addRow(m_problem);
-  form->addRow(buttons);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  connect(m_name, &QLineEdit::textChanged, this, &LineDialog::check);
-  connect(m_address, &QLineEdit::textChanged, this, &LineDialog::check);
-  check();
-}
-
-Line LineDialog::line() const {
-  return {m_name->text().trimmed().toStdString(), m_address->text().trimmed().toStdString(), m_entry};
-}
-
-QString LineDialog::problemText() const { return m_problem->text(); }
-
-void LineDialog::check() {
-  const Line candidate = line();
-  std::optional<std::string> problem;
-  if (auto nameProblem = ProblemWithLineName(candidate.name)) problem = ShownReason(*nameProblem);
-  if (!problem && std::find(m_takenNames.begin(), m_takenNames.end(), candidate.name) != m_takenNames.end()) {
-    problem = std::string("已有同名的线路");
-  }
-  if (!problem && std::find(m_buttonNames.begin(), m_buttonNames.end(), candidate.name) != m_buttonNames.end()) {
-    problem = std::string("这是一个播放按钮的名称，请换一个");
-  }
-  if (!problem) {
-    if (auto addressProblem = ProblemWithLineAddress(candidate.address)) {
-      problem = std::string("地址：").append(ShownReason(*addressProblem));
-    }
-  }
-  m_problem->setText(problem ? qs(*problem) : QString());
-  m_ok->setEnabled(!problem);
 }
 
 }  // namespace zedade

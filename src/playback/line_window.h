@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 
@@ -14,7 +13,6 @@
 #include "playback/start_lists.h"
 
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QTableWidget;
 
@@ -22,6 +20,7 @@ namespace zedade {
 
 class LineCheck;
 class SubscriptionPanel;
+struct LinesEdit;
 
 // The line window "线路管理": the buttons' own lines and the personal list in one table (name,
 // address, last check). The personal lines can be added, edited, removed, moved, imported from and
@@ -74,6 +73,7 @@ class LineWindow final : public QWidget {
 
   void reloadPersonal();
   std::optional<std::string> replacePersonal(const std::vector<Line>& lines);
+  std::optional<std::string> apply(const LinesEdit& edit);
   std::vector<Line> personalLines() const;
   void refreshTable();
   std::optional<int> selectedPersonalIndex() const;
@@ -104,33 +104,6 @@ class LineWindow final : public QWidget {
   LineCheck* m_check = nullptr;
   SubscriptionPanel* m_subscriptions = nullptr;
   static inline QPointer<LineWindow> s_current;
-};
-
-// The dialog that adds or edits a line: its name and address, checked as they are typed.
-class LineDialog final : public QDialog {
-  Q_OBJECT
-
- public:
-  // `takenNames`: the other personal lines'; `buttonNames`: the play buttons' own lines'.
-  LineDialog(QWidget* parent, const Line& line, std::vector<std::string> takenNames,
-             std::vector<std::string> buttonNames = {});
-
-  Line line() const;
-  QLineEdit* nameBox() const { return m_name; }
-  QLineEdit* addressBox() const { return m_address; }
-  QPushButton* okButton() const { return m_ok; }
-  QString problemText() const;
-
- private:
-  void check();
-
-  QLineEdit* m_name = nullptr;
-  QLineEdit* m_address = nullptr;
-  QLabel* m_problem = nullptr;
-  QPushButton* m_ok = nullptr;
-  std::vector<std::string> m_takenNames;
-  std::vector<std::string> m_buttonNames;
-  std::optional<size_t> m_entry;
 };
 
 }  // namespace zedade

@@ -198,9 +198,12 @@ std::optional<Line> SubscriptionPanel::copyOf(int index, int row) const {
   const std::vector<Line>* lines = linesOf(index);
   if (!lines || row < 0 || row >= static_cast<int>(lines->size())) return std::nullopt;
   const Line& line = (*lines)[static_cast<size_t>(row)];
-  const std::vector<Line>& personal = m_lists.personalLines.lines();
+  // A copy may take neither a personal line's name nor a play button's.
+  const auto has = [](const std::vector<Line>& lines, const std::string& name) {
+    return std::any_of(lines.begin(), lines.end(), [&](const Line& l) { return l.name == name; });
+  };
   const auto taken = [&](const std::string& name) {
-    return std::any_of(personal.begin(), personal.end(), [&](const Line& l) { return l.name == name; });
+    return has(m_lists.personalLines.lines(), name) || has(m_lists.buttonLines.all(), name);
   };
   std::string name = line.name;
   if (taken(name)) {

@@ -35,6 +35,7 @@
 #include "page_server.h"
 #include "platform/html_viewer.h"
 #include "playback/line_check.h"
+#include "playback/line_dialog.h"
 #include "playback/line_window.h"
 #include "qt_wait.h"
 #include "raw_server.h"

@@ -74,7 +74,7 @@ class SubscriptionPanelTest : public ::testing::Test {
 
   // The line window over a personal list and `subscription`, whose copies are kept in the folder.
   SubscriptionPanel* open(const Subscription& subscription, SubscriptionUpdater::Now now = {}) {
-    const Line button{"万能解析", "https://u.example.org/?url=", {}};
+    const Line button{buttonName, "https://u.example.org/?url=", {}};
     lists.emplace(ButtonLines{button, button, button, button}, PersonalLines(ReadLinesFile(linesPath())),
                   std::make_shared<RequestFilter>());
     lists->subscriptions = std::make_unique<SubscriptionUpdater>(std::vector<Subscription>{subscription},
@@ -112,6 +112,7 @@ class SubscriptionPanelTest : public ::testing::Test {
 
   TempFolder folder;
   TempFolder copies;
+  std::string buttonName = "万能解析";  // the play buttons' lines' name
   std::optional<StartLists> lists;
 };
 
@@ -221,6 +222,18 @@ TEST_F(SubscriptionPanelTest, ASubscribedLineIsCopiedIntoThePersonalListUnderAFr
   EXPECT_EQ(personal, expected);
   EXPECT_EQ(ReadLinesFile(linesPath()).lines.size(), 4u) << "written at once";
   EXPECT_EQ(lists->subscriptions->states()[0].list->lines.size(), 2u) << "the subscription stays as it was";
+}
+
+// A play button's name is no personal line's: the copy takes a free one, as beside a personal line.
+TEST_F(SubscriptionPanelTest, ASubscribedLineNamedLikeAButtonIsCopiedUnderAFreeName) {
+  const Site site;
+  buttonName = "替身备用";
+  SubscriptionPanel* panel = open(site.subscription());
+  updateNow(*panel);
+  panel->table(0)->selectRow(1);
+  QTest::mouseClick(panel->copyButton(0), Qt::LeftButton);
+  ASSERT_EQ(lists->personalLines.lines().size(), 1u);
+  EXPECT_EQ(lists->personalLines.lines()[0].name, "替身备用（公共线路）");
 }
 
 TEST_F(SubscriptionPanelTest, TheCheckCoversTheSubscribedLines) {
