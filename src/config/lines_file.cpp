@@ -5,13 +5,12 @@
 
 #include "config/line_address.h"
 #include "config/user_config.h"
+#include "config/text_lines.h"
 #include "config/user_file.h"
-#include "platform/ascii.h"
 
 namespace zedade {
 namespace {
 
-std::string_view trim(std::string_view text) { return ascii::Trimmed(text, " \t\r\f\v"); }
 
 bool isUtf8(std::string_view text) {
   size_t i = 0;
@@ -46,16 +45,11 @@ std::string_view keptOfName(std::string_view name) {
 // Splits the text into lines and takes the valid entries into `list`.
 std::vector<ScannedLine> scan(std::string_view text, LinesFile& list) {
   std::vector<ScannedLine> scanned;
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a UTF-8 byte order mark
   std::set<std::string, std::less<>> names;
-  int lineNumber = 0;
-  while (!text.empty()) {
-    ++lineNumber;
-    const size_t end = text.find('\n');
-    const std::string_view raw = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    scanned.push_back({raw, std::nullopt});
-    const std::string_view line = trim(raw);
+  for (TextLines lines(text); lines.next();) {
+    const int lineNumber = lines.number();
+    scanned.push_back({lines.raw(), std::nullopt});
+    const std::string_view line = lines.trimmed();
     if (line.empty() || line.front() == '#') continue;
 
     const auto report = [&](std::string_view key, std::string reason) {
@@ -70,8 +64,8 @@ std::vector<ScannedLine> scan(std::string_view text, LinesFile& list) {
       report("", "not a \"name = address\" line; it is skipped");
       continue;
     }
-    const std::string_view name = trim(line.substr(0, equals));
-    const std::string_view address = trim(line.substr(equals + 1));
+    const std::string_view name = TrimmedSpace(line.substr(0, equals));
+    const std::string_view address = TrimmedSpace(line.substr(equals + 1));
     if (auto problem = ProblemWithLineName(name)) {
       report(name, *problem + "; the line is skipped");
       continue;

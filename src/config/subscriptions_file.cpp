@@ -5,14 +5,13 @@
 #include "config/addresses.h"
 #include "config/lines_file.h"
 #include "config/setting_check.h"
+#include "config/text_lines.h"
 #include "config/user_file.h"
-#include "platform/ascii.h"
 #include "platform/minisign.h"
 
 namespace zedade {
 namespace {
 
-std::string_view trim(std::string_view text) { return ascii::Trimmed(text, " \t\r\f\v"); }
 
 // Why `address` and `key` do not make a subscription, or nothing.
 std::optional<std::string> ProblemWithSource(std::string_view address, std::string_view key) {
@@ -37,15 +36,11 @@ SubscriptionsFile SubscriptionsFromText(const std::string& name, std::string_vie
   file.file = name;
   file.state = ConfigFileState::Read;
   if (builtIn) file.subscriptions.push_back(*builtIn);
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   std::set<std::string, std::less<>> names;
   if (builtIn) names.insert(builtIn->name);
-  int lineNumber = 0;
-  while (!text.empty()) {
-    ++lineNumber;
-    const size_t end = text.find('\n');
-    const std::string_view line = trim(text.substr(0, end));
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  for (TextLines lines(text); lines.next();) {
+    const int lineNumber = lines.number();
+    const std::string_view line = lines.trimmed();
     if (line.empty() || line.front() == '#') continue;
     const auto report = [&](std::string_view key, std::string reason) {
       file.addProblem({name, lineNumber, std::string(key), std::move(reason) + "; the line is skipped"});
@@ -55,11 +50,11 @@ SubscriptionsFile SubscriptionsFromText(const std::string& name, std::string_vie
       report("", "not a \"name = address key\" line");
       continue;
     }
-    const std::string_view subscriptionName = trim(line.substr(0, equals));
-    const std::string_view rest = trim(line.substr(equals + 1));
+    const std::string_view subscriptionName = TrimmedSpace(line.substr(0, equals));
+    const std::string_view rest = TrimmedSpace(line.substr(equals + 1));
     const size_t space = rest.find_first_of(" \t");
     const std::string_view address = rest.substr(0, space);
-    const std::string_view key = space == std::string_view::npos ? std::string_view() : trim(rest.substr(space));
+    const std::string_view key = space == std::string_view::npos ? std::string_view() : TrimmedSpace(rest.substr(space));
     if (auto problem = ProblemWithLineName(subscriptionName)) {
       report(subscriptionName, *problem);
     } else if (auto problem = ProblemWithSource(address, key)) {

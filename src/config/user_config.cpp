@@ -9,13 +9,13 @@
 
 #include "config/build_config.h"
 #include "config/setting_check.h"
+#include "config/text_lines.h"
 #include "config/user_file.h"
 #include "platform/ascii.h"
 
 namespace zedade {
 namespace {
 
-std::string_view trim(std::string_view text) { return ascii::Trimmed(text, " \t\r\f\v"); }
 
 std::string lower(std::string_view text) {
   std::string out(text);
@@ -120,11 +120,11 @@ struct ValueText {
 // ';' included (a program's path may hold spaces); any other ends at a comment after a space,
 // "key = value  # why", and is trimmed.
 ValueText valueOf(std::string_view text) {
-  text = trim(text);
+  text = TrimmedSpace(text);
   if (!text.empty() && text.front() == '"') {
     const size_t close = text.find('"', 1);
     if (close == std::string_view::npos) return {{}, "the value's quote is not closed"};
-    const std::string_view after = trim(text.substr(close + 1));
+    const std::string_view after = TrimmedSpace(text.substr(close + 1));
     if (!after.empty() && after.front() != '#' && after.front() != ';') {
       return {{}, "only a comment may follow the value's closing quote"};
     }
@@ -132,7 +132,7 @@ ValueText valueOf(std::string_view text) {
   }
   for (size_t at = 1; at < text.size(); ++at) {
     if ((text[at] == '#' || text[at] == ';') && (text[at - 1] == ' ' || text[at - 1] == '\t')) {
-      return {trim(text.substr(0, at)), std::nullopt};
+      return {TrimmedSpace(text.substr(0, at)), std::nullopt};
     }
   }
   return {text, std::nullopt};
@@ -140,14 +140,10 @@ ValueText valueOf(std::string_view text) {
 
 void applyText(Configuration& configuration, std::string_view text) {
   const std::string& path = configuration.file;
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a UTF-8 byte order mark
   std::map<std::string, int> firstLine;
-  int lineNumber = 0;
-  while (!text.empty()) {
-    ++lineNumber;
-    const size_t end = text.find('\n');
-    const std::string_view line = trim(text.substr(0, end));
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  for (TextLines lines(text); lines.next();) {
+    const int lineNumber = lines.number();
+    const std::string_view line = lines.trimmed();
     if (line.empty() || line.front() == '#' || line.front() == ';') continue;
 
     const auto report = [&](std::string_view key, std::string reason) {
@@ -164,7 +160,7 @@ void applyText(Configuration& configuration, std::string_view text) {
       report(line, "not a \"key = value\" line");
       continue;
     }
-    const std::string_view key = trim(line.substr(0, equals));
+    const std::string_view key = TrimmedSpace(line.substr(0, equals));
     const ValueText valueText = valueOf(line.substr(equals + 1));
     if (valueText.problem) {
       report(key, *valueText.problem);
