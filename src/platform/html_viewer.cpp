@@ -144,7 +144,9 @@ class HtmlViewer::Page final : public HardenedPage {
       m_ownPagePending = false;
       return true;
     }
-    return HardenedPage::acceptNavigationRequest(url, type, isMainFrame);
+    if (!HardenedPage::acceptNavigationRequest(url, type, isMainFrame)) return false;
+    if (isMainFrame && type == NavigationTypeRedirect) m_view->followRedirect(url);
+    return true;
   }
   void navigationRefused(const QUrl& url) override { emit m_view->navigationRefused(url); }
 
@@ -237,6 +239,11 @@ bool HtmlViewer::setAddress(const Text& address) {
   m_addressUrl = url;
   page()->load(url);
   return true;
+}
+
+void HtmlViewer::followRedirect(const QUrl& url) {
+  // The engine tells a load that began while another was under way by the address it ends at.
+  if (m_addressLoad == AddressLoad::Requested) m_addressUrl = url;
 }
 
 void HtmlViewer::followAddressLoad(const QWebEngineLoadingInfo& info) {

@@ -116,6 +116,8 @@ class HtmlViewer : public QWebEngineView {
   // Where the load of the latest setAddress stands.
   enum class AddressLoad { None, Requested, Started, Loaded, Failed };
   void followAddressLoad(const QWebEngineLoadingInfo& info);
+  // The page's top frame was sent on to `url`.
+  void followRedirect(const QUrl& url);
 
   DropFilter* m_dropFilter = nullptr;
   AddressLoad m_addressLoad = AddressLoad::None;

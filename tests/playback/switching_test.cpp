@@ -60,6 +60,14 @@ class Switching : public ::testing::Test {
       if (request.path == "/missing/" || (playing && everyLineDead)) {
         response.status = 404;
         response.body = "<p>not here</p>";
+      } else if (request.path == "/hop/") {
+        response.status = 302;
+        response.headers.emplace_back("Location", "/plays/?" + request.query);
+      } else if (request.path == "/slow/") {
+        // A page still loading when the next play starts: its start arrives, the rest much later.
+        response.body = "<title>slow</title><p>" + std::string(4096, 'x') + "</p>";
+        response.bodyBytesSent = 64;
+        response.stallMs = 3000;
       } else if (request.path == "/quiet/") {
         response.body = "<title>quiet</title><p>no video here</p>";
       } else if (request.path == "/plays/" || request.path == "/plays-too/") {
@@ -218,6 +226,23 @@ TEST_F(Switching, TheNextLineKeysWorkWhileThePageHasTheFocus) {
   ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }, 30000));
   ASSERT_FALSE(started.empty());
   EXPECT_EQ(started.front(), order[1].name);
+}
+
+// A line that sends the browser on to another address plays there, also when the play starts while
+// another page is still loading.
+TEST_F(Switching, ARedirectingLinePlaysWhenItStartsWhileAnotherLoadRuns) {
+  window.browser()->setAddress(Gbk(url("/slow/")));
+  ASSERT_TRUE(waitUntil([&] { return requestsFor("/slow/") == 1; }));
+  pumpEvents(300);
+  QSignalSpy finished(controller, &SwitchingController::finished);
+  controller->play(Gbk("http://video.example/v/1.html"), url("/hop/?url="));
+  ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }, 30000));
+  EXPECT_TRUE(finished.front().front().toBool());
+  EXPECT_EQ(started.size(), 1u);
+  EXPECT_EQ(requestsFor("/plays/"), 1);
+  const LineRecord* record = lists->playMemory.line(url("/hop/?url="));
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->verdict.kind, LineVerdictKind::Video);
 }
 
 // When every line failed the browser says so and offers the line window; nothing is remembered
