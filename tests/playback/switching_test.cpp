@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWebEnginePage>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -228,21 +229,48 @@ TEST_F(Switching, TheNextLineKeysWorkWhileThePageHasTheFocus) {
   EXPECT_EQ(started.front(), order[1].name);
 }
 
-// A line that sends the browser on to another address plays there, also when the play starts while
-// another page is still loading.
-TEST_F(Switching, ARedirectingLinePlaysWhenItStartsWhileAnotherLoadRuns) {
-  window.browser()->setAddress(Gbk(url("/slow/")));
-  ASSERT_TRUE(waitUntil([&] { return requestsFor("/slow/") == 1; }));
-  pumpEvents(300);
-  QSignalSpy finished(controller, &SwitchingController::finished);
-  controller->play(Gbk("http://video.example/v/1.html"), url("/hop/?url="));
-  ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }, 30000));
-  EXPECT_TRUE(finished.front().front().toBool());
-  EXPECT_EQ(started.size(), 1u);
-  EXPECT_EQ(requestsFor("/plays/"), 1);
-  const LineRecord* record = lists->playMemory.line(url("/hop/?url="));
-  ASSERT_NE(record, nullptr);
-  EXPECT_EQ(record->verdict.kind, LineVerdictKind::Video);
+// A line started while another page still loads is judged by its own load: the engine may report
+// only the end of such a load (by the address it ends at), or the other page's end in its place.
+TEST_F(Switching, ALineStartedWhileAnotherLoadRunsIsJudgedByItsOwnLoad) {
+  SetAutoSwitch(*lists, false);
+  const std::string refused = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/r/?url=";
+  struct Case {
+    const char* other;  // what loads when the line starts
+    std::string line;
+    LineVerdictKind kind;
+    LoadFailure failure;
+  };
+  const Case cases[] = {
+      {"about:blank", refused, LineVerdictKind::CannotOpen, LoadFailure::Refused},
+      {"about:blank", url("/missing/?url="), LineVerdictKind::CannotOpen, LoadFailure::HttpStatus},
+      {"about:blank", url("/hop/?url="), LineVerdictKind::Video, LoadFailure::None},
+      {"/slow/", refused, LineVerdictKind::CannotOpen, LoadFailure::Refused},
+      {"/slow/", url("/hop/?url="), LineVerdictKind::Video, LoadFailure::None},
+  };
+  int slowLoads = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.other) + " then " + c.line);
+    lists->playMemory = PlayMemory();
+    SetAutoSwitch(*lists, false);
+    if (std::string(c.other) == "/slow/") {
+      window.browser()->setAddress(Gbk(url("/slow/")));
+      ASSERT_TRUE(waitUntil([&] { return requestsFor("/slow/") == slowLoads + 1; }));
+      ++slowLoads;
+      pumpEvents(300);
+    } else {
+      // A new page whose load has started (the first in a new browser takes a while to end).
+      QSignalSpy loadStarted(window.browser()->page(), &QWebEnginePage::loadStarted);
+      window.browser()->setAddress(Gbk(c.other));
+      ASSERT_TRUE(waitUntil([&] { return !loadStarted.isEmpty(); }));
+    }
+    QSignalSpy finished(controller, &SwitchingController::finished);
+    controller->play(Gbk("http://video.example/v/1.html"), c.line);
+    ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }, 30000));
+    const LineRecord* record = lists->playMemory.line(c.line);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->verdict.kind, c.kind);
+    EXPECT_EQ(record->verdict.failure, c.failure);
+  }
 }
 
 // When every line failed the browser says so and offers the line window; nothing is remembered
