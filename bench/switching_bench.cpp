@@ -16,7 +16,11 @@
 // whose lines are not the ones expected, or that runs out of time is FAILED in its round and never
 // becomes a figure.
 //
-// usage: zedade_switching_bench [rounds=7] [switch_after_s=3]
+// On loopback a line's page answers in a few milliseconds, so that 1.1 x its own time leaves the
+// press a millisecond or two; `play_delay_ms` makes the playing line's server answer that much
+// later, as a parsing service on the network does.
+//
+// usage: zedade_switching_bench [rounds=7] [switch_after_s=3] [play_delay_ms=0]
 //        (QT_QPA_PLATFORM=offscreen, or under an X server; QTWEBENGINE_DISABLE_SANDBOX=1 as root)
 #include <QApplication>
 #include <QClipboard>
@@ -30,6 +34,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -39,6 +44,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/bindings.h"
@@ -131,8 +137,10 @@ struct Rig {
     BindMainWindow(window, addresses, lists, guarded);
     window.show();
     controller = SwitchingController::Of(*window.browser());
-    QObject::connect(controller, &SwitchingController::lineStarted,
-                     [this](const Line& line) { started.push_back(line.name); });
+    QObject::connect(controller, &SwitchingController::lineStarted, [this](const Line& line) {
+      started.push_back(line.name);
+      startedAt.push_back(Clock::now());
+    });
     QObject::connect(controller, &SwitchingController::finished, [this](bool played) {
       finishedAt = Clock::now();
       this->played = played;
@@ -147,6 +155,7 @@ struct Rig {
     lists.playMemory = PlayMemory();
     SetAutoSwitch(lists, autoSwitch);
     started.clear();
+    startedAt.clear();
     finishedAt.reset();
   }
 
@@ -155,6 +164,7 @@ struct Rig {
   ui::MainWindow window;
   SwitchingController* controller = nullptr;
   std::vector<std::string> started;
+  std::vector<Clock::time_point> startedAt;
   std::optional<Clock::time_point> finishedAt;
   bool played = false;
 };
@@ -189,12 +199,14 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
   const std::chrono::seconds switchAfter(argc > 2 ? std::max(3, std::atoi(argv[2])) : 3);
+  const std::chrono::milliseconds playDelay(argc > 3 ? std::max(0, std::atoi(argv[3])) : 0);
 
   MediaLog media;
   zedade::testing::LoopbackServer server;
-  server.server().Get(R"(/(\w+)/)", [](const httplib::Request& request, httplib::Response& response) {
+  server.server().Get(R"(/(\w+)/)", [playDelay](const httplib::Request& request, httplib::Response& response) {
     const std::string kind = request.matches[1];
     if (kind == "plays") {
+      std::this_thread::sleep_for(playDelay);
       // A player page that asks for its playlist once its script runs.
       response.set_content("<title>playing</title><script>fetch('/hls/index.m3u8' + location.search)"
                            ".catch(() => {})</script>",
@@ -250,6 +262,13 @@ int main(int argc, char** argv) {
     }
     if (!rig.played) return failed("the play ended without video");
     if (rig.started != expected) return failed("lines tried: " + joined(rig.started) + ", expected " + joined(expected));
+    // Where the time went: when each line started, and the media request, after the press.
+    std::string steps;
+    for (size_t i = 0; i < rig.started.size(); ++i) {
+      steps += " " + rig.started[i] + "@" + std::to_string(std::lround(secondsBetween(start, rig.startedAt[i]) * 1000));
+    }
+    std::fprintf(stderr, "%s:%s media@%ld ms\n", token.c_str(), steps.c_str(),
+                 std::lround(secondsBetween(start, *media.arrival(token)) * 1000));
     return {secondsBetween(start, *media.arrival(token)), {}};
   };
   // One line by itself, as a line menu choice with switching off.
@@ -312,8 +331,9 @@ int main(int argc, char** argv) {
   for (const Contender& contender : contenders) contender.run();
 
   std::vector<std::map<std::string, double>> figures;
-  std::printf("switch_after %lld s; %d rounds; seconds from the press (or load) to the playing line's media request\n",
-              static_cast<long long>(switchAfter.count()), rounds);
+  std::printf("switch_after %lld s; the playing line answers after %lld ms; %d rounds; seconds from the press (or "
+              "load) to the playing line's media request\n",
+              static_cast<long long>(switchAfter.count()), static_cast<long long>(playDelay.count()), rounds);
   std::printf("%-6s", "round");
   for (const Contender& contender : contenders) std::printf(" %13s", contender.name.c_str());
   std::printf("  order\n");
