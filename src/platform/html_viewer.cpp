@@ -144,7 +144,9 @@ class HtmlViewer::Page final : public HardenedPage {
       m_ownPagePending = false;
       return true;
     }
-    return HardenedPage::acceptNavigationRequest(url, type, isMainFrame);
+    if (!HardenedPage::acceptNavigationRequest(url, type, isMainFrame)) return false;
+    if (isMainFrame && type == NavigationTypeRedirect) m_view->followRedirect(url);
+    return true;
   }
   void navigationRefused(const QUrl& url) override { emit m_view->navigationRefused(url); }
 
@@ -234,9 +236,16 @@ bool HtmlViewer::setAddress(const Text& address) {
   m_address = address;
   ++m_addressLoads;
   m_addressLoad = AddressLoad::Requested;
+  m_addressLoadRestarted = false;
   m_addressUrl = url;
+  m_requestedUrl = url;
   page()->load(url);
   return true;
+}
+
+void HtmlViewer::followRedirect(const QUrl& url) {
+  // The engine tells a load that began while another was under way by the address it ends at.
+  if (m_addressLoad == AddressLoad::Requested) m_addressUrl = url;
 }
 
 void HtmlViewer::followAddressLoad(const QWebEngineLoadingInfo& info) {
@@ -246,6 +255,17 @@ void HtmlViewer::followAddressLoad(const QWebEngineLoadingInfo& info) {
   // address, is enough.
   const bool ours = m_addressLoad == AddressLoad::Started ||
                     (m_addressLoad == AddressLoad::Requested && sameAddress(info.url(), m_addressUrl));
+  const bool ended = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
+                     info.status() == QWebEngineLoadingInfo::LoadFailedStatus;
+  if (!ours && ended && m_addressLoad == AddressLoad::Requested && !m_addressLoadRestarted) {
+    // The other load ended after ours began: the engine counts that end as the one load it was
+    // following and says nothing more of ours. Starting ours again, with nothing else under way,
+    // gives it a start and an end of its own.
+    m_addressLoadRestarted = true;
+    m_addressUrl = m_requestedUrl;
+    page()->load(m_requestedUrl);
+    return;
+  }
   switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
       if (ours) m_addressLoad = AddressLoad::Started;

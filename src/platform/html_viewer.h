@@ -116,10 +116,14 @@ class HtmlViewer : public QWebEngineView {
   // Where the load of the latest setAddress stands.
   enum class AddressLoad { None, Requested, Started, Loaded, Failed };
   void followAddressLoad(const QWebEngineLoadingInfo& info);
+  // The page's top frame was sent on to `url`.
+  void followRedirect(const QUrl& url);
 
   DropFilter* m_dropFilter = nullptr;
   AddressLoad m_addressLoad = AddressLoad::None;
-  QUrl m_addressUrl;
+  QUrl m_addressUrl;             // the address the load is known by (where a redirect sent it)
+  QUrl m_requestedUrl;           // the address setAddress loaded
+  bool m_addressLoadRestarted = false;
   unsigned m_addressLoads = 0;  // counts setAddress's loads: a blocked load's own page only for the latest
   class Notice;
   QLabel* m_notice = nullptr;  // a Notice

@@ -57,6 +57,8 @@ SwitchingController::SwitchingController(HtmlViewer& browser, StartLists& lists,
       m_manageLines(std::move(manageLines)) {
   setObjectName(QStringLiteral("switchingController"));
   m_deadline.setSingleShot(true);
+  // A coarse timer may end a page's wait for media up to 5 % late (0.4 s of 8 s).
+  m_deadline.setTimerType(Qt::PreciseTimer);
   connect(&m_deadline, &QTimer::timeout, this, [this] {
     if (switching()) handle(m_switching->tick(now()));
   });

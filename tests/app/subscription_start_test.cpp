@@ -1,12 +1,18 @@
 // The subscribed lists in the whole program, each run in a child process against the stand-in site:
 // fetched only once the announcement check is over and the main window shows, their lines then in
-// the line window; a server that is down at start leaves the kept copy in use and is said in the
-// line window, never in a box.
+// the line window and in the play buttons' line menu, where choosing one plays through it; a server
+// that is down at start leaves the kept copy in use and is said in the line window, never in a box.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
+#include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 
 #include <cstdio>
 #include <string>
@@ -14,6 +20,8 @@
 #include "app/program.h"
 #include "config_test_support.h"
 #include "mini_http_server.h"
+#include "platform/shown_name.h"
+#include "playback/line_menu.h"
 #include "playback/line_window.h"
 #include "playback/subscription_panel.h"
 #include "program_harness.h"
@@ -29,6 +37,7 @@ using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using testing::ProgramRun;
+using testing::RecordingSite;
 using testing::runProgramAndExit;
 using testing::ShutdownRanOnceOnUiThread;
 
@@ -76,6 +85,50 @@ TEST(SubscriptionStartDeathTest, AGoodListIsFetchedOnceTheWindowShowsAndItsLines
                     Not(HasSubstr("the main window did not show")),
                     HasSubstr("/?url=\nline window: http://127.0.0.1:"), HasSubstr("/qqvip.php/?url=\n"),
                     HasSubstr("list: 序号 43，有效期至 2099-12-31"), HasSubstr("，成功\n"), ShutdownRanOnceOnUiThread()));
+}
+
+// Waits for the list, opens the real line menu of the universal play button with a page copied,
+// chooses the subscribed line there and tells what the site was asked for; closes.
+void PlayASubscribedLineFromTheMenu(Program& program, const RecordingSite& site) {
+  ui::MainWindow& window = *program.mainWindow();
+  const auto state = [&program] { return program.lists().subscriptions->states()[0]; };
+  if (!testing::waitUntil([&] { return state().list.has_value(); }, 20000)) {
+    std::fprintf(stderr, "no list was taken: %s\n", state().lastProblem.c_str());
+    window.close();
+    return;
+  }
+  QGuiApplication::clipboard()->setText(QStringLiteral("http://video.example/v/33.html"));
+  QPushButton& button = *window.universalPlayButton();
+  // A right press as the window system delivers it.
+  const QPoint at = button.mapTo(&window, button.rect().center());
+  QTest::mousePress(window.windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+  QTest::mouseRelease(window.windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+  testing::waitUntil([&] { return OpenLineMenu(button) != nullptr; });
+  QMenu* menu = OpenLineMenu(button);
+  const QString row = QString::fromStdString(ShownName("公共线路") + "：" + ShownName("替身备用") + "  (" + site.hostPort() + ")");
+  QAction* chosen = nullptr;
+  for (QAction* action : menu ? menu->actions() : QList<QAction*>()) {
+    if (action->text() == row) chosen = action;
+  }
+  std::fprintf(stderr, "line menu %s the row of the subscribed line\n", chosen ? "has" : "lacks");
+  std::fprintf(stderr, "asked before the choice: %zu\n", site.targetsStartingWith("/qqvip.php/").size());
+  if (chosen) {
+    chosen->trigger();
+    testing::waitUntil([&] { return !site.targetsStartingWith("/qqvip.php/").empty(); }, 20000);
+    for (const std::string& target : site.targetsStartingWith("/qqvip.php/")) {
+      std::fprintf(stderr, "the site was asked for %s\n", target.c_str());
+    }
+  }
+  window.close();
+}
+
+TEST(SubscriptionStartDeathTest, AChoiceOfASubscribedLineInTheLineMenuPlaysThroughIt) {
+  testing::TempFolder copies;
+  EXPECT_EXIT(runProgramAndExit(PlayASubscribedLineFromTheMenu, Subscribed(copies.path())),
+              ::testing::ExitedWithCode(0),
+              AllOf(HasSubstr("line menu has the row of the subscribed line"), HasSubstr("asked before the choice: 0\n"),
+                    HasSubstr("the site was asked for /qqvip.php/?url=http://video.example/v/33.html\n"),
+                    ShutdownRanOnceOnUiThread()));
 }
 
 TEST(SubscriptionStartDeathTest, AServerDownAtStartLeavesTheKeptCopyInUseAndIsSaidInTheLineWindow) {

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWebEnginePage>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -60,6 +61,14 @@ class Switching : public ::testing::Test {
       if (request.path == "/missing/" || (playing && everyLineDead)) {
         response.status = 404;
         response.body = "<p>not here</p>";
+      } else if (request.path == "/hop/") {
+        response.status = 302;
+        response.headers.emplace_back("Location", "/plays/?" + request.query);
+      } else if (request.path == "/slow/") {
+        // A page still loading when the next play starts: its start arrives, the rest much later.
+        response.body = "<title>slow</title><p>" + std::string(4096, 'x') + "</p>";
+        response.bodyBytesSent = 64;
+        response.stallMs = 3000;
       } else if (request.path == "/quiet/") {
         response.body = "<title>quiet</title><p>no video here</p>";
       } else if (request.path == "/plays/" || request.path == "/plays-too/") {
@@ -218,6 +227,50 @@ TEST_F(Switching, TheNextLineKeysWorkWhileThePageHasTheFocus) {
   ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }, 30000));
   ASSERT_FALSE(started.empty());
   EXPECT_EQ(started.front(), order[1].name);
+}
+
+// A line started while another page still loads is judged by its own load: the engine may report
+// only the end of such a load (by the address it ends at), or the other page's end in its place.
+TEST_F(Switching, ALineStartedWhileAnotherLoadRunsIsJudgedByItsOwnLoad) {
+  SetAutoSwitch(*lists, false);
+  const std::string refused = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/r/?url=";
+  struct Case {
+    const char* other;  // what loads when the line starts
+    std::string line;
+    LineVerdictKind kind;
+    LoadFailure failure;
+  };
+  const Case cases[] = {
+      {"about:blank", refused, LineVerdictKind::CannotOpen, LoadFailure::Refused},
+      {"about:blank", url("/missing/?url="), LineVerdictKind::CannotOpen, LoadFailure::HttpStatus},
+      {"about:blank", url("/hop/?url="), LineVerdictKind::Video, LoadFailure::None},
+      {"/slow/", refused, LineVerdictKind::CannotOpen, LoadFailure::Refused},
+      {"/slow/", url("/hop/?url="), LineVerdictKind::Video, LoadFailure::None},
+  };
+  int slowLoads = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.other) + " then " + c.line);
+    lists->playMemory = PlayMemory();
+    SetAutoSwitch(*lists, false);
+    if (std::string(c.other) == "/slow/") {
+      window.browser()->setAddress(Gbk(url("/slow/")));
+      ASSERT_TRUE(waitUntil([&] { return requestsFor("/slow/") == slowLoads + 1; }));
+      ++slowLoads;
+      pumpEvents(300);
+    } else {
+      // A new page whose load has started (the first in a new browser takes a while to end).
+      QSignalSpy loadStarted(window.browser()->page(), &QWebEnginePage::loadStarted);
+      window.browser()->setAddress(Gbk(c.other));
+      ASSERT_TRUE(waitUntil([&] { return !loadStarted.isEmpty(); }));
+    }
+    QSignalSpy finished(controller, &SwitchingController::finished);
+    controller->play(Gbk("http://video.example/v/1.html"), c.line);
+    ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }, 30000));
+    const LineRecord* record = lists->playMemory.line(c.line);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->verdict.kind, c.kind);
+    EXPECT_EQ(record->verdict.failure, c.failure);
+  }
 }
 
 // When every line failed the browser says so and offers the line window; nothing is remembered

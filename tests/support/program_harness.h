@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -51,9 +52,12 @@ inline ProgramRun onlyTheStartUpBoxAnswered() {
   return run;
 }
 
+// A scenario that also sees what the stand-in site was asked for.
+using SiteScenario = std::function<void(Program&, const RecordingSite&)>;
+
 // Runs the program against a stand-in site, with `scenario` started once the main window is up;
 // returns what run() returned.
-inline int runProgram(const std::function<void(Program&)>& scenario, const ProgramRun& run) {
+inline int runProgram(const SiteScenario& scenario, const ProgramRun& run) {
   RecordingSite site(run.site);
   MessageBoxAnswerer answerer(run.answers);
   answerer.setAnswerLimit(run.answerLimit);
@@ -70,7 +74,7 @@ inline int runProgram(const std::function<void(Program&)>& scenario, const Progr
   QObject::connect(&poll, &QTimer::timeout, [&] {
     if (!program.mainWindow() || !program.mainWindow()->isVisible()) return;
     poll.stop();
-    if (scenario) scenario(program);
+    if (scenario) scenario(program, site);
   });
   poll.start(50);
   const int code = program.run();
@@ -78,9 +82,18 @@ inline int runProgram(const std::function<void(Program&)>& scenario, const Progr
   return code;
 }
 
+inline int runProgram(const std::function<void(Program&)>& scenario, const ProgramRun& run) {
+  return runProgram(scenario ? SiteScenario([scenario](Program& program, const RecordingSite&) { scenario(program); })
+                             : SiteScenario(),
+                    run);
+}
+
+inline int runProgram(std::nullptr_t, const ProgramRun& run) { return runProgram(SiteScenario(), run); }
+
 // The child ends with the code that run() returned. The test's own application object outlives the
 // program here, so the child skips the process's static teardown.
-[[noreturn]] inline void runProgramAndExit(const std::function<void(Program&)>& scenario, const ProgramRun& run = {}) {
+template <typename Scenario>
+[[noreturn]] inline void runProgramAndExit(const Scenario& scenario, const ProgramRun& run = {}) {
   const int code = runProgram(scenario, run);
   std::fflush(nullptr);
   std::_Exit(code);
