@@ -4,13 +4,12 @@
 #include <set>
 
 #include "config/line_address.h"
-#include "config/user_config.h"
 #include "config/text_lines.h"
+#include "config/user_config.h"
 #include "config/user_file.h"
 
 namespace zedade {
 namespace {
-
 
 bool isUtf8(std::string_view text) {
   size_t i = 0;

@@ -12,7 +12,6 @@
 namespace zedade {
 namespace {
 
-
 // Why `address` and `key` do not make a subscription, or nothing.
 std::optional<std::string> ProblemWithSource(std::string_view address, std::string_view key) {
   if (auto problem = ProblemWithValue(SettingKind::Url, address)) return "not a valid address: " + *problem;

@@ -16,7 +16,6 @@
 namespace zedade {
 namespace {
 
-
 std::string lower(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
