@@ -118,6 +118,9 @@ LineCheck::Page& LineCheck::newPage() {
     finish(*p, p->opened ? LineVerdict{LineVerdictKind::NoVideo, LoadFailure::None, 0}
                          : LineVerdict{LineVerdictKind::CannotOpen, LoadFailure::TimedOut, 0});
   };
+  // Precise: a coarse timer may end a wait up to a twentieth early.
+  p->limit.setTimerType(Qt::PreciseTimer);
+  p->mediaWait.setTimerType(Qt::PreciseTimer);
   p->limit.setSingleShot(true);
   connect(&p->limit, &QTimer::timeout, this, timedOut);
   p->mediaWait.setSingleShot(true);
@@ -164,6 +167,10 @@ void LineCheck::startOn(Page& page, const Item& item) {
   }
   page.limit.start();
   page.page->load(url);
+  // Shown as a tab is, though no view shows it: a hidden page's timers run about once a second and
+  // its media may wait to load, so a line whose player starts from a timer would be judged late.
+  // (Before its first load a page has nothing to show and takes the wish for later.)
+  page.page->setVisible(true);
 }
 
 void LineCheck::finish(Page& page, LineVerdict verdict) {
