@@ -5,9 +5,8 @@
 //            time-outs the check must sit out, laid on its pages in its order.
 // Each line's verdict is checked against its kind; a round with a wrong or missing verdict, or one
 // that overruns its time-out, is shown as FAILED and left out of the figures. The two cases take
-// turns going first. Each video line's page names a clip of its own, as different lines' pages do:
-// a page that was given the same clip a moment before may take it from the engine's media cache
-// without a request.
+// turns going first. Every video line's page plays the same clip, which the engine keeps once a
+// page of the site has played it.
 // While a case runs, a timer asks every 20 ms to run on the user-interface thread; the longest it
 // waited shows whether the program stays responsive.
 //
@@ -125,9 +124,7 @@ int main(int argc, char** argv) {
   server.server().Get(R"(/(\w+)/)", [](const httplib::Request& request, httplib::Response& response) {
     const std::string kind = request.matches[1];
     if (kind == "video") {
-      response.set_content(
-          "<video src='/media/clip.mp4?" + request.get_param_value("url") + "' preload='auto' muted></video>",
-          "text/html");
+      response.set_content("<video src='/media/clip.mp4' preload='auto' muted></video>", "text/html");
     } else if (kind == "fetch") {
       response.set_content("<script>setTimeout(() => fetch('/media/list.m3u8'), 300)</script>", "text/html");
     } else if (kind == "missing") {

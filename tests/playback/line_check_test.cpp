@@ -55,6 +55,12 @@ class LineCheckTest : public ::testing::Test {
         response.set_content(std::string(4096, 'x'), "application/octet-stream");
       } else if (kind == "popups") {
         response.set_content(kPopupPage, "text/html");
+      } else if (kind == "latevideo") {
+        // Its clip once the page has loaded.
+        response.set_content(
+            "<body><script>setTimeout(() => { const v = document.createElement('video'); v.muted = true; "
+            "v.preload = 'auto'; v.src = '/media/clip.mp4'; document.body.appendChild(v); }, 100)</script></body>",
+            "text/html");
       } else if (kind == "shown") {
         // Asks for its stream by name of how it sees itself: "visible" or "hidden".
         response.set_content("<script>fetch('/media/' + document.visibilityState + '.m3u8')</script>", "text/html");
@@ -135,6 +141,34 @@ TEST_F(LineCheckTest, ALinesPageSeesItselfShown) {
   ASSERT_TRUE(waitUntil([&] { return !verdict.empty(); }, 30000));
   EXPECT_EQ(verdict, "有视频");
   EXPECT_EQ(requestsUnder("/media/"), std::vector<std::string>{"/media/visible.m3u8"});
+}
+
+// Two lines of one site whose pages play the same clip on the same page, one after the other with a
+// line between them (a line that never answers holds the other page). The first line's clip loads
+// whole after its page has loaded; the engine keeps it for the site's later pages, and the second
+// line's page would play it without asking for it.
+TEST_F(LineCheckTest, AClipAnEarlierLinePlayedStillCounts) {
+  int silent = -1;
+  const std::string silentLine = "http://127.0.0.1:" + std::to_string(testing::LoopbackPort(true, &silent)) + "/?url=";
+  LineCheck check;
+  check.setLimits({std::chrono::seconds(8), std::chrono::seconds(1)});
+  std::map<int, std::string> verdicts;
+  QObject::connect(&check, &LineCheck::lineChecked,
+                   [&](int id, const LineVerdict& verdict) { verdicts[id] = VerdictText(verdict); });
+  check.start({{0, line("latevideo") + "0"},
+               {1, silentLine + "1"},
+               {2, line("plain") + "2"},
+               {3, line("latevideo") + "3"},
+               {4, line("plain") + "4"},
+               {5, line("latevideo") + "5"}});
+  ASSERT_TRUE(waitUntil([&] { return !check.running(); }, 60000));
+  ::close(silent);
+  EXPECT_EQ(verdicts, (std::map<int, std::string>{{0, "有视频"},
+                                                  {1, "打不开：超时"},
+                                                  {2, "能打开，没有视频"},
+                                                  {3, "有视频"},
+                                                  {4, "能打开，没有视频"},
+                                                  {5, "有视频"}}));
 }
 
 // No request of a refused pop-up reaches the server: not from a check page, not from a browser.
