@@ -175,8 +175,9 @@ void LineCheck::startOn(Page& page, const Item& item) {
   page.page->load(url);
   // Shown as a tab is, though no view shows it: a hidden page's timers run about once a second and
   // its media may wait to load, so a line whose player starts from a timer would be judged late.
-  // (Before its first load a page has nothing to show and takes the wish for later.)
-  page.page->setVisible(true);
+  // Once: each showing again costs the user-interface thread a new frame. (Before its first load a
+  // page has nothing to show and takes the wish for later.)
+  if (!page.page->isVisible()) page.page->setVisible(true);
 }
 
 void LineCheck::finish(Page& page, LineVerdict verdict) {
