@@ -175,8 +175,8 @@ void LineCheck::startOn(Page& page, const Item& item) {
   page.page->load(url);
   // Shown as a tab is, though no view shows it: a hidden page's timers run about once a second and
   // its media may wait to load, so a line whose player starts from a timer would be judged late.
-  // Once: each showing again costs the user-interface thread a new frame. (Before its first load a
-  // page has nothing to show and takes the wish for later.)
+  // Once: it stays shown from line to line. (Before its first load a page has nothing to show and
+  // takes the wish for later.)
   if (!page.page->isVisible()) page.page->setVisible(true);
 }
 
