@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Downloads one file from a loopback nginx with curl (one connection), aria2c -x3 -s3 and the
-# program's downloader (three connections, at the update's 10240-byte reads and at 102400), in a
+# program's downloader with the update's settings (three connections, a receive block of 10240
+# bytes, which the downloader reads as 100 KiB without a speed limit) and with one connection, in a
 # rotated order each round. Every download is checked for its size and SHA-256 after the clock
 # stops; an HTTP error, a time-out or a wrong file fails that contender's round, which is then
 # shown as FAILED and left out of every figure. Before each download, dirty pages are written back
@@ -76,12 +77,12 @@ download() {
       run_limited "$timeout_s" aria2c -q -x3 -s3 --allow-overwrite=true --auto-file-renaming=false \
         -d "$work/out" -o aria2c.bin "$url" || return 1
       stop=$(now) ;;
-    ours | ours100k)
+    ours | ours1)
       out=$work/out/big.bin
-      local block=10240
-      [[ $name == ours100k ]] && block=102400
+      local connections=3
+      [[ $name == ours1 ]] && connections=1
       start=$(now)
-      line=$(run_limited "$timeout_s" "$ours" "$url" "$work/out/" 3 "$block") || return 1
+      line=$(run_limited "$timeout_s" "$ours" "$url" "$work/out/" "$connections" 10240) || return 1
       stop=$(now)
       [[ $line == *complete=1* ]] || { echo "not complete: $line" >&2; return 1; }
       ;;
@@ -97,7 +98,7 @@ download() {
 prepare
 download curl >/dev/null 2>"$work/error" || { echo "warm-up download failed: $(cat "$work/error")" >&2; exit 1; }
 
-contenders=(curl aria2c ours ours100k)
+contenders=(curl aria2c ours ours1)
 for round in $(seq "$rounds"); do
   for name in $(rounds_rotate "$round" "${contenders[@]}"); do
     prepare
@@ -119,11 +120,11 @@ fi
 
 echo
 echo "Download of ${size_mib} MiB from nginx on 127.0.0.1:$NGINX_PORT, $rounds rounds in rotated order (MB/s = 10^6 bytes/s)"
-echo "  ours: the downloader with 3 connections and 10240-byte reads (the update's settings); ours100k: 102400-byte reads"
-rounds_report MB/s curl aria2c ours ours100k
-rounds_ratios aria2c ours ours100k
+echo "  ours: the downloader with the update's settings (3 connections, receive block 10240); ours1: 1 connection"
+rounds_report MB/s curl aria2c ours ours1
+rounds_ratios aria2c ours ours1
 echo "  ours is durable (synced to the disk before the rename); curl and aria2c are not"
-for name in ours ours100k; do
+for name in ours ours1; do
   printf '%-34s %s\n' "$name final sync (ms)" "$([[ -s $work/$name-sync ]] && _rounds_spread <"$work/$name-sync" || echo -)"
 done
 peak=FAILED

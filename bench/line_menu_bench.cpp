@@ -1,10 +1,12 @@
 // How long a play button's line menu takes to open: from the menu key's event to the end of the menu's first paint,
-// with a short personal list ("idle": thirty lines, a full menu) and with a 1 MiB lines.conf (as many short,
-// distinct lines as fit, about 57,000), each case with nothing remembered and with 5,000 remembered
-// verdicts. The cases run in a rotated order each round; each round opens every case's menu
-// `opens` times and keeps the median. Prints each round's medians and each case's ratio to idle
-// (min/median/max over the rounds). The first opening of each case, which ranks the lines anew, is
-// printed apart.
+// with a short personal list ("idle": thirty lines, a full menu), with the same list while a line check of
+// many lines runs in the program ("during-check": 200 lines on loopback, mostly refused ones, pages with
+// video and missing pages, some pages without video, checked over and over), and with a 1 MiB lines.conf (as many
+// short, distinct lines as fit, about 57,000), that with nothing remembered and with 5,000 remembered verdicts. The
+// cases run in a rotated order each round; each round opens every case's menu `opens` times, letting the event loop run
+// 100 ms between openings, and keeps the median. A during-check round in which the check judged no line while the menu
+// opened is shown as FAILED and left out. Prints each round's medians and each case's ratio to idle (min/median/max
+// over the rounds). The first opening of each case, which ranks the lines anew, is printed apart.
 //
 // usage: zedade_line_menu_bench [rounds=7] [opens=15]     (QT_QPA_PLATFORM=offscreen or under an X server)
 #include <QApplication>
@@ -12,8 +14,11 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -23,6 +28,10 @@
 
 #include "config/addresses.h"
 #include "config/button_lines.h"
+#include "loopback_ports.h"
+#include "loopback_server.h"
+#include "platform/html_viewer.h"
+#include "playback/line_check.h"
 #include "playback/line_menu.h"
 #include "playback/start_lists.h"
 
@@ -53,8 +62,36 @@ std::string megabyteOfLines() {
 struct Case {
   const char* name;
   std::unique_ptr<StartLists> lists;
+  bool duringCheck = false;
   QPushButton* button = nullptr;
-  std::vector<double> medians = {};  // milliseconds, one a round
+  std::vector<double> medians = {};  // milliseconds, one a round; NaN for a failed round
+};
+
+// A line check that starts again whenever it is done, from start() until stop().
+class BusyCheck {
+ public:
+  explicit BusyCheck(std::vector<LineCheck::Item> items) : m_items(std::move(items)) {
+    m_check.setLimits({std::chrono::milliseconds(5000), std::chrono::milliseconds(1000)});
+    QObject::connect(&m_check, &LineCheck::lineChecked, [this](int, const LineVerdict&) { ++m_checked; });
+    QObject::connect(&m_check, &LineCheck::finished, [this] {
+      if (m_wanted) QTimer::singleShot(0, &m_check, [this] { m_check.start(m_items); });
+    });
+  }
+  void start() {
+    m_wanted = true;
+    m_check.start(m_items);
+  }
+  void stop() {
+    m_wanted = false;
+    m_check.stop();
+  }
+  int checked() const { return m_checked; }
+
+ private:
+  std::vector<LineCheck::Item> m_items;
+  LineCheck m_check;
+  bool m_wanted = false;
+  int m_checked = 0;
 };
 
 std::unique_ptr<StartLists> listsOf(const Addresses& addresses, const std::string& text, size_t remembered) {
@@ -113,9 +150,19 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// Between two openings; during a check, long enough for it to judge several lines.
+constexpr int kPauseMs = 100;
+
+void runEventsFor(int ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, ms);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   QApplication app(argc, argv);
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 7;
   const int opens = argc > 2 ? std::atoi(argv[2]) : 15;
@@ -123,22 +170,60 @@ int main(int argc, char** argv) {
   // A short list that fills the menu as the long one does (twenty lines and 更多线路…), so that the
   // two menus differ only in the list behind them.
   std::string small;
-  for (int i = 0; i < 30; ++i) small += "线路" + std::to_string(i) + " = http://127.0.0.1:9/l" + std::to_string(i) + "/?u=\n";
+  for (int i = 0; i < 30; ++i)
+    small += "线路" + std::to_string(i) + " = http://127.0.0.1:9/l" + std::to_string(i) + "/?u=\n";
   const std::string big = megabyteOfLines();
+
+  testing::LoopbackServer server;
+  server.server().Get(R"(/(\w+)/)", [](const httplib::Request& request, httplib::Response& response) {
+    const std::string kind = request.matches[1];
+    if (kind == "video") {
+      response.set_content(
+          "<video src='/media/clip.mp4?" + request.get_param_value("url") + "' preload='auto' muted></video>",
+          "text/html");
+    } else if (kind == "missing") {
+      response.status = 404;
+      response.set_content("<p>no such page</p>", "text/html");
+    } else {
+      response.set_content("<p>a page without video</p>", "text/html");
+    }
+  });
+  server.server().Get(R"(/media/.*)", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content(std::string(64, '\0'), "application/octet-stream");
+  });
+  server.start();
+  const std::string refused = "http://127.0.0.1:" + std::to_string(testing::RefusedPort()) + "/?url=";
+  std::vector<LineCheck::Item> checkLines;
+  // Mostly lines judged at once, so that the check keeps loading pages.
+  const char* kinds[] = {"refused", "video", "refused", "missing", "plain"};
+  for (int i = 0; i < 200; ++i) {
+    const std::string kind = kinds[i % 5];
+    checkLines.push_back({i, (kind == "refused" ? refused : server.url("/" + kind + "/?url=")) + std::to_string(i)});
+  }
+  BusyCheck busyCheck(checkLines);
 
   std::vector<Case> cases;
   cases.push_back({"idle", listsOf(addresses, small, 0)});
+  cases.push_back({"during-check", listsOf(addresses, small, 0), true});
   cases.push_back({"1MiB", listsOf(addresses, big, 0)});
   cases.push_back({"1MiB+5k-verdicts", listsOf(addresses, big, 5000)});
-  std::printf("lines.conf: %zu bytes, %zu lines\n", big.size(), cases[1].lists->personalLines.lines().size());
+  std::printf("lines.conf: %zu bytes, %zu lines\n", big.size(), cases[2].lists->personalLines.lines().size());
 
   QWidget window;
   window.resize(200, 40 * static_cast<int>(cases.size()));
   for (size_t i = 0; i < cases.size(); ++i) {
     cases[i].button = new QPushButton(QString::fromUtf8(cases[i].name), &window);
     cases[i].button->setGeometry(0, 40 * static_cast<int>(i), 200, 40);
-    AttachLineMenu(*cases[i].button, {cases[i].lists->buttonLines.universal, *cases[i].lists, [](const std::string&) {},
-                                      [] {}, {}, {}, {}, [](bool) {}, [] {}, [] {},
+    AttachLineMenu(*cases[i].button, {cases[i].lists->buttonLines.universal,
+                                      *cases[i].lists,
+                                      [](const std::string&) {},
+                                      [] {},
+                                      {},
+                                      {},
+                                      {},
+                                      [](bool) {},
+                                      [] {},
+                                      [] {},
                                       [](const std::string&, const std::string&) {}});
   }
   window.show();
@@ -150,19 +235,60 @@ int main(int argc, char** argv) {
     std::printf("round %d:", round + 1);
     for (size_t k = 0; k < cases.size(); ++k) {
       Case& c = cases[(k + static_cast<size_t>(round)) % cases.size()];
+      int checkedBefore = 0;
+      if (c.duringCheck) {
+        busyCheck.start();
+        // Its pages are made and loading before the first opening.
+        QElapsedTimer waited;
+        waited.start();
+        while (busyCheck.checked() == 0 && waited.elapsed() < 10000) runEventsFor(10);
+        checkedBefore = busyCheck.checked();
+      }
       std::vector<double> times;
-      for (int i = 0; i < opens; ++i) times.push_back(openOnce(*c.button));
-      c.medians.push_back(median(times));
-      std::printf("  %s %.2f ms", c.name, c.medians.back());
+      for (int i = 0; i < opens; ++i) {
+        times.push_back(openOnce(*c.button));
+        runEventsFor(kPauseMs);
+      }
+      bool failed = false;
+      int checkedMeanwhile = 0;
+      if (c.duringCheck) {
+        checkedMeanwhile = busyCheck.checked() - checkedBefore;
+        failed = checkedMeanwhile == 0;
+        busyCheck.stop();
+      }
+      c.medians.push_back(failed ? std::nan("") : median(times));
+      if (failed) {
+        std::printf("  %s FAILED (no line checked)", c.name);
+      } else if (c.duringCheck) {
+        std::printf("  %s %.2f ms (%d lines checked meanwhile)", c.name, c.medians.back(), checkedMeanwhile);
+      } else {
+        std::printf("  %s %.2f ms", c.name, c.medians.back());
+      }
+      std::fflush(stdout);
     }
     std::printf("\n");
   }
+  int failures = 0;
   for (const Case& c : cases) {
+    std::vector<double> kept;
     std::vector<double> ratios;
-    for (size_t r = 0; r < c.medians.size(); ++r) ratios.push_back(c.medians[r] / cases[0].medians[r]);
+    for (size_t r = 0; r < c.medians.size(); ++r) {
+      if (std::isnan(c.medians[r])) {
+        ++failures;
+        continue;
+      }
+      kept.push_back(c.medians[r]);
+      ratios.push_back(c.medians[r] / cases[0].medians[r]);
+    }
+    if (kept.empty()) {
+      std::printf("%-18s every round FAILED\n", c.name);
+      continue;
+    }
     std::sort(ratios.begin(), ratios.end());
-    std::printf("%-18s median %.2f ms; over idle per round: min %.2f median %.2f max %.2f\n", c.name, median(c.medians),
-                ratios.front(), ratios[ratios.size() / 2], ratios.back());
+    std::printf("%-18s median %.2f ms; over idle per round: min %.2f median %.2f max %.2f (%zu rounds)\n", c.name,
+                median(kept), ratios.front(), ratios[ratios.size() / 2], ratios.back(), ratios.size());
   }
-  return 0;
+  window.close();
+  HtmlViewer::ReleaseSharedProfile();  // the pages the check let go of, then the profile
+  return failures > 0 ? 1 : 0;
 }

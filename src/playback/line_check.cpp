@@ -9,6 +9,7 @@
 
 #include "platform/hardened_page.h"
 #include "platform/html_viewer.h"
+#include "platform/media_request.h"
 #include "platform/navigation_rule.h"
 #include "platform/request_watch.h"
 #include "playback/load_failure.h"
@@ -23,11 +24,12 @@ struct LineCheck::Page {
   bool busy = false;
   // The load of this line has started: what the page says before is about the line before.
   bool started = false;
-  bool loading = false;  // between the engine's start of a load and its end
+  bool loading = false;   // between the engine's start of a load and its end
   bool settling = false;  // stopped while loading: free once the engine says the load ended
   QTimer settle;
   bool opened = false;
   int blockedBefore = 0;  // the watch's count when the line started
+  bool spent = false;     // it played a media file: no later line may use it
 };
 
 LineCheck::LineCheck(QObject* parent) : QObject(parent) {}
@@ -87,8 +89,12 @@ LineCheck::Page& LineCheck::newPage() {
   p->watch->setRequestFilter(m_filter);
   RequestWatch::OfProfile(*p->page->profile())->setRequestFilter(m_filter);
   p->page->setUrlRequestInterceptor(p->watch);
-  connect(p->watch, &RequestWatch::mediaRequested, this, [this, p] {
-    if (p->busy && p->started) finish(*p, {LineVerdictKind::Video, LoadFailure::None, 0});
+  connect(p->watch, &RequestWatch::mediaRequested, this, [this, p](const QUrl&, const QUrl&, MediaKind kind) {
+    if (!p->busy || !p->started) return;
+    // A media element keeps what it played for the site's later pages in this one, which would then
+    // play it without asking for it: the next line gets a new page. A playlist is fetched each time.
+    p->spent = kind != MediaKind::Manifest;
+    finish(*p, {LineVerdictKind::Video, LoadFailure::None, 0});
   });
   connect(p->page, &QWebEnginePage::loadingChanged, this, [this, p](const QWebEngineLoadingInfo& info) {
     p->loading = info.status() == QWebEngineLoadingInfo::LoadStartedStatus;
@@ -118,6 +124,9 @@ LineCheck::Page& LineCheck::newPage() {
     finish(*p, p->opened ? LineVerdict{LineVerdictKind::NoVideo, LoadFailure::None, 0}
                          : LineVerdict{LineVerdictKind::CannotOpen, LoadFailure::TimedOut, 0});
   };
+  // Precise: a coarse timer may end a wait up to a twentieth early.
+  p->limit.setTimerType(Qt::PreciseTimer);
+  p->mediaWait.setTimerType(Qt::PreciseTimer);
   p->limit.setSingleShot(true);
   connect(&p->limit, &QTimer::timeout, this, timedOut);
   p->mediaWait.setSingleShot(true);
@@ -164,6 +173,11 @@ void LineCheck::startOn(Page& page, const Item& item) {
   }
   page.limit.start();
   page.page->load(url);
+  // Shown as a tab is, though no view shows it: a hidden page's timers run about once a second and
+  // its media may wait to load, so a line whose player starts from a timer would be judged late.
+  // Once: it stays shown from line to line. (Before its first load a page has nothing to show and
+  // takes the wish for later.)
+  if (!page.page->isVisible()) page.page->setVisible(true);
 }
 
 void LineCheck::finish(Page& page, LineVerdict verdict) {
@@ -173,9 +187,11 @@ void LineCheck::finish(Page& page, LineVerdict verdict) {
   page.mediaWait.stop();
   verdict.blockedRequests = page.watch->blockedRequests() - page.blockedBefore;
   const int id = page.id;
-  // A page still loading would not tell the next line's load from its own (the engine says a load
-  // started only when the page was idle): it is stopped and takes the next line once its load ended.
-  if (page.loading) {
+  if (page.spent) {
+    dropPage(page);
+  } else if (page.loading) {
+    // A page still loading would not tell the next line's load from its own (the engine says a load
+    // started only when the page was idle): it is stopped and takes the next line once its load ended.
     page.page->triggerAction(QWebEnginePage::Stop);
     page.settling = page.loading;
     if (page.settling) page.settle.start();

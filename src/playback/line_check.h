@@ -15,10 +15,12 @@ namespace zedade {
 
 // Checks parsing lines by loading each one's play address in a page that nobody sees: muted, off
 // the record (the browsers' profile), held to the navigation rule, without pop-ups, downloads or
-// permissions. A check keeps kAtOnce pages, and a page whose load ended goes on to the next line, so
-// a line costs what its own load costs, not a page's start. A line is given at most its time limit.
-// It plays when its page makes a media request; a page that opened (or answered with a download)
-// waits a while for one. Everything runs on the user-interface thread without blocking it.
+// permissions. A check keeps kAtOnce pages, and a page whose load ended goes on to the next line
+// (unless it played a media file, which it would keep), so a line costs what its own load costs,
+// not a page's start. The pages count as shown, as a browser's tab in front does. A line is given
+// at most its time limit. It plays when its page makes a media request; a page that opened (or
+// answered with a download) waits a while for one. Everything runs on the user-interface thread
+// without blocking it.
 class LineCheck final : public QObject {
   Q_OBJECT
 

@@ -1,4 +1,4 @@
-// The downloader's parts that need no server: part planning, response heads, the part file.
+// The downloader's parts that need no server: part planning, read sizes, response heads, the part file.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/download/connection_setup.h"
+#include "platform/download/downloader.h"
 #include "platform/download/part_file.h"
 #include "platform/download/part_plan.h"
 #include "platform/download/recovery.h"
@@ -86,6 +88,30 @@ TEST(RecoveryTest, AsksAgainWithGrowingPausesStartsOverOnceOrGivesUp) {
     EXPECT_EQ(step.what, c.expected.what) << c.name;
     EXPECT_EQ(step.tries, c.expected.tries) << c.name;
     EXPECT_EQ(step.pauseMs, c.expected.pauseMs) << c.name;
+  }
+}
+
+// Small reads cost a fast download half its speed; under a speed limit they keep its pauses short.
+TEST(ReadBytesTest, AtLeastALargeReadUnlessLimited) {
+  struct Case {
+    const char* name;
+    int receiveBlock;
+    int64_t speedLimit;
+    long expected;
+  };
+  const Case cases[] = {
+      {"TheUpdatesSmallBlockIsRaised", 10240, 0, kLeastReadBytes},
+      {"ALargerBlockIsKept", 256 * 1024, 0, 256 * 1024},
+      {"NoMoreThanCurlReadsAtOnce", 64 << 20, 0, CURL_MAX_READ_SIZE},
+      {"ALimitReadsAQuarterSecondsWorth", 20480, 40000, 10000},
+      {"ALimitNeverReadsMoreThanTheBlock", 10240, 1 << 20, 10240},
+      {"ATinyLimitStillReadsAKilobyte", 10240, 100, 1024},
+  };
+  for (const Case& c : cases) {
+    DownloadRequest request;
+    request.receiveBlockSize = c.receiveBlock;
+    request.speedLimit = c.speedLimit;
+    EXPECT_EQ(ReadBytes(request), c.expected) << c.name;
   }
 }
 

@@ -55,6 +55,15 @@ class LineCheckTest : public ::testing::Test {
         response.set_content(std::string(4096, 'x'), "application/octet-stream");
       } else if (kind == "popups") {
         response.set_content(kPopupPage, "text/html");
+      } else if (kind == "latevideo") {
+        // Its clip once the page has loaded.
+        response.set_content(
+            "<body><script>setTimeout(() => { const v = document.createElement('video'); v.muted = true; "
+            "v.preload = 'auto'; v.src = '/media/clip.mp4'; document.body.appendChild(v); }, 100)</script></body>",
+            "text/html");
+      } else if (kind == "shown") {
+        // Asks for its stream by name of how it sees itself: "visible" or "hidden".
+        response.set_content("<script>fetch('/media/' + document.visibilityState + '.m3u8')</script>", "text/html");
       } else {
         response.set_content("<p>a page without video</p>", "text/html");
       }
@@ -66,11 +75,11 @@ class LineCheckTest : public ::testing::Test {
   }
 
   std::string line(const char* kind) const { return server.url(std::string("/") + kind + "/?url="); }
-  std::vector<std::string> popupRequests() {
+  std::vector<std::string> requestsUnder(const std::string& folder) {
     std::lock_guard lock(mutex);
     std::vector<std::string> found;
     for (const std::string& path : paths) {
-      if (path.rfind("/popup/", 0) == 0) found.push_back(path);
+      if (path.rfind(folder, 0) == 0) found.push_back(path);
     }
     return found;
   }
@@ -119,6 +128,49 @@ TEST_F(LineCheckTest, EveryKindOfLineOnTheCheckPagesInTurn) {
   for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(verdicts[static_cast<int>(i)], rows[i].verdict) << i;
 }
 
+// A line's page runs as in a shown tab, although nobody sees it: a hidden page's timers are held
+// to about one a second and its media may wait, so a line that starts its player from a timer
+// would be judged late or not at all.
+TEST_F(LineCheckTest, ALinesPageSeesItselfShown) {
+  LineCheck check;
+  check.setLimits({std::chrono::seconds(10), std::chrono::seconds(5)});
+  std::string verdict;
+  QObject::connect(&check, &LineCheck::lineChecked,
+                   [&](int, const LineVerdict& checked) { verdict = VerdictText(checked); });
+  check.start({{1, line("shown")}});
+  ASSERT_TRUE(waitUntil([&] { return !verdict.empty(); }, 30000));
+  EXPECT_EQ(verdict, "有视频");
+  EXPECT_EQ(requestsUnder("/media/"), std::vector<std::string>{"/media/visible.m3u8"});
+}
+
+// Two lines of one site whose pages play the same clip on the same page, one after the other with a
+// line between them (a line that never answers holds the other page). The first line's clip loads
+// whole after its page has loaded; the engine keeps it for the site's later pages, and the second
+// line's page would play it without asking for it.
+TEST_F(LineCheckTest, AClipAnEarlierLinePlayedStillCounts) {
+  int silent = -1;
+  const std::string silentLine = "http://127.0.0.1:" + std::to_string(testing::LoopbackPort(true, &silent)) + "/?url=";
+  LineCheck check;
+  check.setLimits({std::chrono::seconds(8), std::chrono::seconds(1)});
+  std::map<int, std::string> verdicts;
+  QObject::connect(&check, &LineCheck::lineChecked,
+                   [&](int id, const LineVerdict& verdict) { verdicts[id] = VerdictText(verdict); });
+  check.start({{0, line("latevideo") + "0"},
+               {1, silentLine + "1"},
+               {2, line("plain") + "2"},
+               {3, line("latevideo") + "3"},
+               {4, line("plain") + "4"},
+               {5, line("latevideo") + "5"}});
+  ASSERT_TRUE(waitUntil([&] { return !check.running(); }, 60000));
+  ::close(silent);
+  EXPECT_EQ(verdicts, (std::map<int, std::string>{{0, "有视频"},
+                                                  {1, "打不开：超时"},
+                                                  {2, "能打开，没有视频"},
+                                                  {3, "有视频"},
+                                                  {4, "能打开，没有视频"},
+                                                  {5, "有视频"}}));
+}
+
 // No request of a refused pop-up reaches the server: not from a check page, not from a browser.
 TEST_F(LineCheckTest, NoRequestOfARefusedPopupLeavesTheProgram) {
   LineCheck check;
@@ -135,7 +187,7 @@ TEST_F(LineCheckTest, NoRequestOfARefusedPopupLeavesTheProgram) {
   ASSERT_TRUE(waitUntil([&] { return loaded; }, 30000));
   // A pop-up's request would come moments after the page: give it a while.
   waitUntil([] { return false; }, 1500);
-  EXPECT_EQ(popupRequests(), std::vector<std::string>{});
+  EXPECT_EQ(requestsUnder("/popup/"), std::vector<std::string>{});
 }
 
 }  // namespace

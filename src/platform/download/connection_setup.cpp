@@ -30,6 +30,13 @@ bool FtpTextFor(const DownloadRequest& request) {
 
 }  // namespace
 
+long ReadBytes(const DownloadRequest& request) {
+  const long block = std::clamp(request.receiveBlockSize, 1024, CURL_MAX_READ_SIZE);
+  // Small reads under a limit, so that the pauses between them stay short.
+  if (request.speedLimit > 0) return static_cast<long>(std::clamp<int64_t>(request.speedLimit / 4, 1024, block));
+  return std::max(block, kLeastReadBytes);
+}
+
 void SetUpConnection(CURL* e, const DownloadRequest& request, const ConnectionSetup& setup) {
   const bool http = url::SchemeOf(request.url).starts_with("http");
   curl_easy_setopt(e, CURLOPT_URL, setup.address.c_str());
@@ -42,13 +49,9 @@ void SetUpConnection(CURL* e, const DownloadRequest& request, const ConnectionSe
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(1, request.connectTimeoutMs)));
   // An empty proxy turns off the environment's proxies too.
   curl_easy_setopt(e, CURLOPT_PROXY, request.proxy ? request.proxy->c_str() : "");
-  long block = std::clamp(request.receiveBlockSize, 1024, CURL_MAX_READ_SIZE);
-  if (request.speedLimit > 0) {
-    // Small reads under a limit, so that the pauses between them stay short.
-    block = static_cast<long>(std::clamp<int64_t>(request.speedLimit / 4, 1024, block));
+  if (request.speedLimit > 0)
     curl_easy_setopt(e, CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(request.speedLimit));
-  }
-  curl_easy_setopt(e, CURLOPT_BUFFERSIZE, block);
+  curl_easy_setopt(e, CURLOPT_BUFFERSIZE, ReadBytes(request));
   if (http) {
     const std::string referer =
         request.referer ? *request.referer : DefaultReferer(url::Encoded(request.url, url::Fragment::Keep));

@@ -50,7 +50,7 @@ struct DownloadRequest {
   int sendTimeoutMs = 20000;
   int receiveTimeoutMs = 20000;  // longest silence of a connection once its answer has begun
   int stopWaitMs = 1000;         // see ~Downloader
-  int receiveBlockSize = 20480;  // bytes read at once while speedLimit is 0
+  int receiveBlockSize = 20480;  // bytes read at once while speedLimit is 0; at least 100 KiB (ReadBytes)
   FtpTransferMode ftpMode = FtpTransferMode::Binary;
   std::string binaryExtensions = ".exe|.rar|.zip|.gif|.jpg|.mp3|.rm";  // for FtpTransferMode::ByExtension
   std::optional<std::string> proxy;    // none: a direct connection, whatever the environment says
