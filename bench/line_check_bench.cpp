@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "line_pages.h"
 #include "loopback_ports.h"
 #include "loopback_server.h"
 #include "platform/html_viewer.h"
@@ -121,22 +122,7 @@ int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
 
   zedade::testing::LoopbackServer server;
-  server.server().Get(R"(/(\w+)/)", [](const httplib::Request& request, httplib::Response& response) {
-    const std::string kind = request.matches[1];
-    if (kind == "video") {
-      response.set_content("<video src='/media/clip.mp4' preload='auto' muted></video>", "text/html");
-    } else if (kind == "fetch") {
-      response.set_content("<script>setTimeout(() => fetch('/media/list.m3u8'), 300)</script>", "text/html");
-    } else if (kind == "missing") {
-      response.status = 404;
-      response.set_content("<p>no such page</p>", "text/html");
-    } else {
-      response.set_content("<p>a page without video</p>", "text/html");
-    }
-  });
-  server.server().Get(R"(/media/.*)", [](const httplib::Request&, httplib::Response& response) {
-    response.set_content(std::string(64, '\0'), "application/octet-stream");
-  });
+  zedade::bench::ServeLinePages(server.server());
   QElapsedTimer serverClock;
   serverClock.start();
   server.server().set_logger([&](const httplib::Request& request, const httplib::Response&) {

@@ -28,6 +28,7 @@
 
 #include "config/addresses.h"
 #include "config/button_lines.h"
+#include "line_pages.h"
 #include "loopback_ports.h"
 #include "loopback_server.h"
 #include "platform/html_viewer.h"
@@ -175,22 +176,7 @@ int main(int argc, char** argv) {
   const std::string big = megabyteOfLines();
 
   testing::LoopbackServer server;
-  server.server().Get(R"(/(\w+)/)", [](const httplib::Request& request, httplib::Response& response) {
-    const std::string kind = request.matches[1];
-    if (kind == "video") {
-      response.set_content(
-          "<video src='/media/clip.mp4?" + request.get_param_value("url") + "' preload='auto' muted></video>",
-          "text/html");
-    } else if (kind == "missing") {
-      response.status = 404;
-      response.set_content("<p>no such page</p>", "text/html");
-    } else {
-      response.set_content("<p>a page without video</p>", "text/html");
-    }
-  });
-  server.server().Get(R"(/media/.*)", [](const httplib::Request&, httplib::Response& response) {
-    response.set_content(std::string(64, '\0'), "application/octet-stream");
-  });
+  zedade::bench::ServeLinePages(server.server());
   server.start();
   const std::string refused = "http://127.0.0.1:" + std::to_string(testing::RefusedPort()) + "/?url=";
   std::vector<LineCheck::Item> checkLines;
