@@ -223,6 +223,8 @@ TEST(CommandLineRun, ReportsTheFilesProblemsOnceAtStart) {
   if (::geteuid() == 0) environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
   process.setProcessEnvironment(environment);
   process.start(QStringLiteral(ZEDADE_PROGRAM), {});
+  // Until it has started the process is not Running, and the wait below would end at once.
+  ASSERT_TRUE(process.waitForStarted(30000)) << process.errorString().toStdString();
   const std::string expected =
       "zedade: " + file +
       ":1: contact_number: not a valid number: only the digits 0-9 are allowed; the built-in value is kept\n";
